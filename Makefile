@@ -1,0 +1,44 @@
+# Thin wrapper over CMake presets. The two commands a newcomer needs:
+#   make demo   build (Release) and run the pxv demo on its built-in sample
+#   make test   build (Release) and run every test
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: demo test build asan tsan debug bench fuzz clean
+
+build:
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+demo: build
+	./build/release/tools/pxv/pxv demo
+
+test: build
+	cd build/release && ctest --output-on-failure -j $(JOBS)
+
+debug:
+	cmake --preset debug
+	cmake --build --preset debug -j $(JOBS)
+	cd build/debug && ctest --output-on-failure -j $(JOBS)
+
+asan:
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+# The tests whose names mention threads, progress or messages, under ThreadSanitizer.
+tsan:
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS) -R '$(TSAN_TESTS)'
+
+TSAN_TESTS ?= Thread|Event|Message|Progress|CriticalSection
+
+bench: build
+	@for b in build/release/bench/pxv_bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
+
+fuzz:
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
+clean:
+	rm -rf build

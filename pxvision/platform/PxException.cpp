@@ -1,0 +1,3 @@
+#include "pxvision/platform/PxException.h"
+
+void AfxThrowInvalidArgException() { throw CInvalidArgException("index or argument out of range"); }
