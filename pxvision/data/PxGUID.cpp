@@ -135,30 +135,33 @@ CString CPxGUID::GetString(PXT_GUIDType type) const {
     CString s;
     switch (type) {
         case GUID_IMPLEMENT_OLECREATE:
-            s.Format("// {%08lX-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X}\r\n"
-                     "IMPLEMENT_OLECREATE(<<class>>, <<external_name>>, \r\n"
-                     "0x%lx, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x);\r\n",
-                     d1, d2, d3, b0, b1, b2, b3, b4, b5, b6, b7, d1, d2, d3, b0, b1, b2, b3, b4,
-                     b5, b6, b7);
+            s.Format(
+                "// {%08lX-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X}\r\n"
+                "IMPLEMENT_OLECREATE(<<class>>, <<external_name>>, \r\n"
+                "0x%lx, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x);\r\n",
+                d1, d2, d3, b0, b1, b2, b3, b4, b5, b6, b7, d1, d2, d3, b0, b1, b2, b3, b4, b5, b6,
+                b7);
             break;
         case GUID_DEFINE_GUID:
-            s.Format("// {%08lX-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X}\r\n"
-                     "DEFINE_GUID(<<name>>, \r\n"
-                     "0x%lx, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x);\r\n",
-                     d1, d2, d3, b0, b1, b2, b3, b4, b5, b6, b7, d1, d2, d3, b0, b1, b2, b3, b4,
-                     b5, b6, b7);
+            s.Format(
+                "// {%08lX-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X}\r\n"
+                "DEFINE_GUID(<<name>>, \r\n"
+                "0x%lx, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x);\r\n",
+                d1, d2, d3, b0, b1, b2, b3, b4, b5, b6, b7, d1, d2, d3, b0, b1, b2, b3, b4, b5, b6,
+                b7);
             break;
         case GUID_STATIC_CONST:
-            s.Format("// {%08lX-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X}\r\n"
-                     "static const GUID <<name>> = \r\n"
-                     "{ 0x%lx, 0x%x, 0x%x, { 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x } };"
-                     "\r\n",
-                     d1, d2, d3, b0, b1, b2, b3, b4, b5, b6, b7, d1, d2, d3, b0, b1, b2, b3, b4,
-                     b5, b6, b7);
+            s.Format(
+                "// {%08lX-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X}\r\n"
+                "static const GUID <<name>> = \r\n"
+                "{ 0x%lx, 0x%x, 0x%x, { 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x } };"
+                "\r\n",
+                d1, d2, d3, b0, b1, b2, b3, b4, b5, b6, b7, d1, d2, d3, b0, b1, b2, b3, b4, b5, b6,
+                b7);
             break;
         case GUID_REGISTRY:
-            s.Format("{%08lX-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X}\r\n", d1, d2, d3, b0,
-                     b1, b2, b3, b4, b5, b6, b7);
+            s.Format("{%08lX-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X}\r\n", d1, d2, d3, b0, b1,
+                     b2, b3, b4, b5, b6, b7);
             break;
         default:
             break;

@@ -26,14 +26,20 @@ public:
     };
 
     CPxGUID() { Empty(); }
-    CPxGUID(const _GUID& g) { *this = g; }                // NOLINT: implicit, a value copy
-    CPxGUID(const char* text) { Empty(); SetString(text); }  // NOLINT
+    CPxGUID(const _GUID& g) { *this = g; }  // NOLINT: implicit, a value copy
+    CPxGUID(const char* text) {  // NOLINT: implicit, parses the braced form
+        Empty();
+        SetString(text);
+    }
     CPxGUID(const CPxGUID&) = default;
     ~CPxGUID() = default;
 
     CPxGUID& operator=(const CPxGUID&) = default;
     CPxGUID& operator=(const _GUID& g);
-    CPxGUID& operator=(const char* text) { SetString(text); return *this; }
+    CPxGUID& operator=(const char* text) {
+        SetString(text);
+        return *this;
+    }
 
     operator _GUID() const;
     // GetString(GUID_REGISTRY).

@@ -2,7 +2,9 @@
 
 IMPLEMENT_DYNCREATE(CPxObject, CObject)
 
-CPxObArray::~CPxObArray() { CPxObArray::RemoveAll(); }
+CPxObArray::~CPxObArray() {
+    CPxObArray::RemoveAll();
+}
 
 void CPxObArray::RemoveAll() {
     // Take the elements out first so that a destructor that looks at the array sees it empty.

@@ -11,7 +11,9 @@
 namespace px::detail {
 namespace {
 
-bool validType(PXT_RDataType type) { return type >= PXRD_CHAR && type <= PXRD_BLOCK; }
+bool validType(PXT_RDataType type) {
+    return type >= PXRD_CHAR && type <= PXRD_BLOCK;
+}
 
 // A block is allocated with a small header in front that records its length; the storage
 // pointer handed out is the address just behind the header.
@@ -30,13 +32,19 @@ void* allocBlock(size_t length) {
 BlockHeader* blockHeader(void* block) {
     return reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - kBlockHeader);
 }
-size_t blockLength(void* block) { return block ? blockHeader(block)->length : 0; }
+size_t blockLength(void* block) {
+    return block ? blockHeader(block)->length : 0;
+}
 void freeBlock(void* block) {
     if (block) std::free(blockHeader(block));
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 bool allDigits(const char* s, size_t n) {
     for (size_t i = 0; i < n; ++i) {
@@ -170,32 +178,51 @@ using namespace px::detail;
 
 int PXF_RDSizeOf(PXT_RDataType type, void* data) {
     switch (type) {
-        case PXRD_CHAR: return 1;
-        case PXRD_INT: return 4;
-        case PXRD_RAW32: return 4;
-        case PXRD_DOUBLE: return 8;
-        case PXRD_POINT: return 8;
-        case PXRD_STRING: return 4;
+        case PXRD_CHAR:
+            return 1;
+        case PXRD_INT:
+            return 4;
+        case PXRD_RAW32:
+            return 4;
+        case PXRD_DOUBLE:
+            return 8;
+        case PXRD_POINT:
+            return 8;
+        case PXRD_STRING:
+            return 4;
         case PXRD_BLOCK: {
             const size_t n = blockLength(data);
             return n > static_cast<size_t>(std::numeric_limits<int>::max())
                        ? std::numeric_limits<int>::max()
                        : static_cast<int>(n);
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
 void PXF_RDFree(PXT_RDataType type, void*& data) {
     if (!data || !validType(type)) return;
     switch (type) {
-        case PXRD_CHAR: delete static_cast<char*>(data); break;
+        case PXRD_CHAR:
+            delete static_cast<char*>(data);
+            break;
         case PXRD_INT:
-        case PXRD_RAW32: delete static_cast<int32_t*>(data); break;
-        case PXRD_DOUBLE: delete static_cast<double*>(data); break;
-        case PXRD_POINT: delete static_cast<CPoint*>(data); break;
-        case PXRD_STRING: delete static_cast<CString*>(data); break;
-        case PXRD_BLOCK: freeBlock(data); break;
+        case PXRD_RAW32:
+            delete static_cast<int32_t*>(data);
+            break;
+        case PXRD_DOUBLE:
+            delete static_cast<double*>(data);
+            break;
+        case PXRD_POINT:
+            delete static_cast<CPoint*>(data);
+            break;
+        case PXRD_STRING:
+            delete static_cast<CString*>(data);
+            break;
+        case PXRD_BLOCK:
+            freeBlock(data);
+            break;
     }
     data = nullptr;
 }
@@ -204,13 +231,25 @@ void PXF_RDAlloc(PXT_RDataType type, void*& data, int length) {
     if (!validType(type)) return;
     PXF_RDFree(type, data);
     switch (type) {
-        case PXRD_CHAR: data = new char(0); break;
+        case PXRD_CHAR:
+            data = new char(0);
+            break;
         case PXRD_INT:
-        case PXRD_RAW32: data = new int32_t(0); break;
-        case PXRD_DOUBLE: data = new double(0.0); break;
-        case PXRD_POINT: data = new CPoint(); break;
-        case PXRD_STRING: data = new CString(); break;
-        case PXRD_BLOCK: data = allocBlock(length > 0 ? static_cast<size_t>(length) : 0); break;
+        case PXRD_RAW32:
+            data = new int32_t(0);
+            break;
+        case PXRD_DOUBLE:
+            data = new double(0.0);
+            break;
+        case PXRD_POINT:
+            data = new CPoint();
+            break;
+        case PXRD_STRING:
+            data = new CString();
+            break;
+        case PXRD_BLOCK:
+            data = allocBlock(length > 0 ? static_cast<size_t>(length) : 0);
+            break;
     }
 }
 
@@ -234,12 +273,22 @@ void PXF_RDSet(PXT_RDataType type, void*& data, void* src) {
 void PXF_RDGet(PXT_RDataType type, void* dst, void* src) {
     if (!dst || !src || !validType(type)) return;
     switch (type) {
-        case PXRD_CHAR: *static_cast<char*>(dst) = *static_cast<const char*>(src); break;
+        case PXRD_CHAR:
+            *static_cast<char*>(dst) = *static_cast<const char*>(src);
+            break;
         case PXRD_INT:
-        case PXRD_RAW32: std::memcpy(dst, src, 4); break;
-        case PXRD_DOUBLE: std::memcpy(dst, src, 8); break;
-        case PXRD_POINT: *static_cast<CPoint*>(dst) = *static_cast<const CPoint*>(src); break;
-        case PXRD_STRING: *static_cast<CString*>(dst) = *static_cast<const CString*>(src); break;
+        case PXRD_RAW32:
+            std::memcpy(dst, src, 4);
+            break;
+        case PXRD_DOUBLE:
+            std::memcpy(dst, src, 8);
+            break;
+        case PXRD_POINT:
+            *static_cast<CPoint*>(dst) = *static_cast<const CPoint*>(src);
+            break;
+        case PXRD_STRING:
+            *static_cast<CString*>(dst) = *static_cast<const CString*>(src);
+            break;
         case PXRD_BLOCK: {
             const size_t n = blockLength(src);
             if (n && dst != src) std::memmove(dst, src, n);
@@ -249,8 +298,7 @@ void PXF_RDGet(PXT_RDataType type, void* dst, void* src) {
 }
 
 int PXF_RDSetFromString(PXT_RDataType type, void* data, CString text) {
-    return setFromText(type, data, text.GetString(), static_cast<size_t>(text.GetLength())) ? 1
-                                                                                           : 0;
+    return setFromText(type, data, text.GetString(), static_cast<size_t>(text.GetLength())) ? 1 : 0;
 }
 
 int PXF_RDIsIntForm(CString& text) {
@@ -356,10 +404,18 @@ void CPxRData::setTyped(PXT_RDataType type, const T& v) {
     *static_cast<T*>(m_pData) = v;
 }
 
-void CPxRData::Set(const int& v) { setTyped<int32_t>(PXRD_INT, v); }
-void CPxRData::Set(const double& v) { setTyped<double>(PXRD_DOUBLE, v); }
-void CPxRData::Set(const CString& v) { setTyped<CString>(PXRD_STRING, v); }
-void CPxRData::Set(const CPoint& v) { setTyped<CPoint>(PXRD_POINT, v); }
+void CPxRData::Set(const int& v) {
+    setTyped<int32_t>(PXRD_INT, v);
+}
+void CPxRData::Set(const double& v) {
+    setTyped<double>(PXRD_DOUBLE, v);
+}
+void CPxRData::Set(const CString& v) {
+    setTyped<CString>(PXRD_STRING, v);
+}
+void CPxRData::Set(const CPoint& v) {
+    setTyped<CPoint>(PXRD_POINT, v);
+}
 
 void CPxRData::setRaw(void* src) {
     if (!validType(m_nType) || !src) return;

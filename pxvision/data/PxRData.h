@@ -82,10 +82,22 @@ public:
     void Set(const CPoint& v);
 
     CPxRData& operator=(const CPxRData& other);
-    CPxRData& operator=(const int& v) { Set(v); return *this; }
-    CPxRData& operator=(const double& v) { Set(v); return *this; }
-    CPxRData& operator=(const CString& v) { Set(v); return *this; }
-    CPxRData& operator=(const CPoint& v) { Set(v); return *this; }
+    CPxRData& operator=(const int& v) {
+        Set(v);
+        return *this;
+    }
+    CPxRData& operator=(const double& v) {
+        Set(v);
+        return *this;
+    }
+    CPxRData& operator=(const CString& v) {
+        Set(v);
+        return *this;
+    }
+    CPxRData& operator=(const CPoint& v) {
+        Set(v);
+        return *this;
+    }
 
     // Copies the value into the caller's storage (nothing with a null pointer).
     void Get(void* dst) const;

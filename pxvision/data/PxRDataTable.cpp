@@ -7,7 +7,9 @@ CPxRDataArray::CPxRDataArray(int n) {
     Create(n);
 }
 
-CPxRDataArray::~CPxRDataArray() { Clean(); }
+CPxRDataArray::~CPxRDataArray() {
+    Clean();
+}
 
 void CPxRDataArray::Clean() {
     for (void* p : m_array) delete static_cast<CPxRData*>(p);
@@ -47,7 +49,9 @@ void CPxRDataArray::AddCount(int n) {
     }
 }
 
-void CPxRDataArray::Add(CPxRData* cell) { m_array.Add(cell); }
+void CPxRDataArray::Add(CPxRData* cell) {
+    m_array.Add(cell);
+}
 
 CPxRData* CPxRDataArray::GetAt(int i) const {
     if (i < 0 || i >= m_array.GetCount()) return nullptr;
@@ -119,7 +123,9 @@ int CPxRDataArray::SetCount(int n) {
 
 // ---- CPxRDTHeader -----------------------------------------------------------------------------
 
-CPxRDTHeader::CPxRDTHeader() : m_map(10) { m_map.InitHashTable(17); }
+CPxRDTHeader::CPxRDTHeader() : m_map(10) {
+    m_map.InitHashTable(17);
+}
 
 CPxRDTHeader::CPxRDTHeader(const CPxRDTHeader& other) : m_map(10) {
     m_map.InitHashTable(17);
@@ -320,9 +326,13 @@ int CPxRDataTable::RemoveCol(int c) {
     return 1;
 }
 
-CPxRDataArray* CPxRDataTable::GetAt(int r) const { return row(r); }
+CPxRDataArray* CPxRDataTable::GetAt(int r) const {
+    return row(r);
+}
 
-void CPxRDataTable::SetAt(int r, CPxRDataArray* newRow) { m_rows.SetAt(r, newRow); }
+void CPxRDataTable::SetAt(int r, CPxRDataArray* newRow) {
+    m_rows.SetAt(r, newRow);
+}
 
 CPxRData* CPxRDataTable::GetAt(int r, int c) const {
     CPxRDataArray* rr = row(r);
