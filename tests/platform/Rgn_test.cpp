@@ -242,7 +242,10 @@ TEST(RgnData, RoundTripThroughBuffer) {
         RECT box;
         src.GetRgnBox(&box);
         EXPECT_EQ(std::memcmp(&h.rcBound, &box, 16), 0);
-        EXPECT_EQ(std::memcmp(buf.data() + 32, src.GetRects().data(), 16u * h.nCount), 0);
+        const std::vector<RECT> rects = src.GetRects();
+        if (!rects.empty()) {
+            EXPECT_EQ(std::memcmp(buf.data() + 32, rects.data(), 16u * h.nCount), 0);
+        }
 
         CRgn back;
         ASSERT_TRUE(back.CreateFromData(nullptr, needed, data));
