@@ -1,0 +1,253 @@
+// Bitmap files: CPxImage::SaveDIB / LoadDIB and their forms on an open file or a buffer.
+//
+// Writing: the 14-byte file header, then the image block exactly as held in memory (40-byte
+// header, palette, bottom-up rows padded to 4 bytes). Such files open in every bitmap reader.
+//
+// Reading accepts what the block can hold: uncompressed bitmaps (BI_RGB) of a bit depth with a
+// colour model (8, 16, 24, 32, 48, 64, 96, 128, and the 10 and 12 bits this library writes),
+// and 32-bit BI_BITFIELDS files whose masks are the plain blue-green-red byte order (as other
+// tools write 32-bit files). Information headers of 40, 52, 56, 108 and 124 bytes are read;
+// the palette follows the header; the pixels start at the file header's offset when it points
+// behind the palette and leaves room for them, else right after the palette. Top-down files
+// (negative height) load the right way up into the bottom-up block.
+//
+// Everything is checked against the file's length before the image is touched or anything is
+// allocated: the signature, the header size, width > 0, height != 0, the bit depth, the
+// compression, biClrUsed (0 meaning the depth's full palette; more than that is refused),
+// stride x height within 32 bits and the pixel limit (px::SetDIBPixelLimit), and that
+// palette and pixel rows lie inside the file. A refused file leaves the image unchanged.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "pxvision/image/PxImage.h"
+#include "pxvision/platform/PxFile.h"
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "bitmap headers are read and written in memory order: little-endian hosts only");
+
+namespace {
+
+std::atomic<uint64_t> g_pixelLimit{px::kDefaultDIBPixelLimit};
+
+constexpr WORD kSignature = 0x4D42;  // "BM"
+constexpr uint64_t kFileHeaderBytes = sizeof(BITMAPFILEHEADER);
+
+// Random-access reads from a file or a buffer; offsets are relative to where the bitmap starts.
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual uint64_t length() const = 0;
+    // Reads exactly n bytes at off; false when they are not all there.
+    virtual bool readAt(uint64_t off, void* dst, size_t n) = 0;
+};
+
+class FileSource : public Source {
+public:
+    explicit FileSource(CFile& f) : m_file(f), m_base(f.GetPosition()) {
+        const ULONGLONG len = f.GetLength();
+        m_length = len > m_base ? len - m_base : 0;
+    }
+    uint64_t length() const override { return m_length; }
+    bool readAt(uint64_t off, void* dst, size_t n) override {
+        if (off > m_length || n > m_length - off) return false;
+        m_file.Seek(static_cast<LONGLONG>(m_base + off), CFile::begin);
+        BYTE* p = static_cast<BYTE*>(dst);
+        while (n > 0) {
+            // CFile reads at most 4 GiB - 1 per call.
+            const UINT chunk = static_cast<UINT>(std::min<size_t>(n, size_t(1) << 30));
+            const UINT got = m_file.Read(p, chunk);
+            if (got == 0) return false;
+            p += got;
+            n -= got;
+        }
+        return true;
+    }
+
+private:
+    CFile& m_file;
+    ULONGLONG m_base;
+    uint64_t m_length;
+};
+
+class MemorySource : public Source {
+public:
+    MemorySource(const void* data, size_t size)
+        : m_data(static_cast<const BYTE*>(data)), m_size(data ? size : 0) {}
+    uint64_t length() const override { return m_size; }
+    bool readAt(uint64_t off, void* dst, size_t n) override {
+        if (off > m_size || n > m_size - off) return false;
+        if (n) std::memcpy(dst, m_data + off, n);
+        return true;
+    }
+
+private:
+    const BYTE* m_data;
+    size_t m_size;
+};
+
+// What a checked file holds and where.
+struct DibLayout {
+    BITMAPINFOHEADER header;  // as given, except biHeight made positive
+    bool topDown;
+    uint64_t paletteOffset;
+    uint32_t paletteEntries;
+    uint64_t pixelOffset;
+    uint64_t dataSize;  // stride x height as the image will hold it
+};
+
+bool knownHeaderSize(DWORD size) {
+    return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+}
+
+// Validates the headers against the source's length. Reads only the headers (and the masks).
+bool checkDib(Source& src, DibLayout& out) {
+    const uint64_t len = src.length();
+    BITMAPFILEHEADER fh;
+    DWORD infoSize = 0;
+    if (!src.readAt(0, &fh, sizeof fh) || fh.bfType != kSignature) return false;
+    if (!src.readAt(kFileHeaderBytes, &infoSize, sizeof infoSize) || !knownHeaderSize(infoSize))
+        return false;
+    if (kFileHeaderBytes + infoSize > len) return false;  // truncated header
+    BITMAPINFOHEADER h;
+    if (!src.readAt(kFileHeaderBytes, &h, sizeof h)) return false;
+
+    if (PXF_GetColorModel(h.biBitCount) == PXCM_NONE) return false;  // 1, 4 bits and the like
+    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return false;
+    const bool topDown = h.biHeight < 0;
+    const int64_t height = topDown ? -int64_t(h.biHeight) : int64_t(h.biHeight);
+
+    uint64_t paletteOffset = kFileHeaderBytes + infoSize;
+    if (h.biCompression == BI_BITFIELDS) {
+        // Accepted only where the masks describe the plain byte order of a 32-bit pixel.
+        if (h.biBitCount != 32) return false;
+        DWORD masks[3];
+        const uint64_t maskOffset = kFileHeaderBytes + 40;
+        if (!src.readAt(maskOffset, masks, sizeof masks)) return false;
+        if (masks[0] != 0x00FF0000u || masks[1] != 0x0000FF00u || masks[2] != 0x000000FFu)
+            return false;
+        if (infoSize == 40) paletteOffset += sizeof masks;  // the masks follow a short header
+    } else if (h.biCompression != BI_RGB) {
+        return false;  // run-length and other encodings are not read
+    }
+
+    const uint64_t pixels = uint64_t(h.biWidth) * uint64_t(height);
+    if (pixels > g_pixelLimit.load(std::memory_order_relaxed)) return false;
+    const int stride = PXF_Stride(h.biWidth, px::StorageBitCountForBits(h.biBitCount));
+    if (stride <= 0) return false;
+    const uint64_t dataSize = uint64_t(uint32_t(stride)) * uint64_t(height);
+    const uint32_t capacity = static_cast<uint32_t>(PXF_GetPaletteCount(h.biBitCount));
+    if (dataSize + 4u * capacity + sizeof(BITMAPINFOHEADER) > UINT32_MAX) return false;
+
+    if (h.biClrUsed > capacity) return false;
+    const uint32_t entries = h.biClrUsed == 0 ? capacity : h.biClrUsed;
+    const uint64_t paletteEnd = paletteOffset + 4u * uint64_t(entries);
+    if (paletteEnd > len) return false;
+
+    uint64_t pixelOffset = paletteEnd;
+    if (fh.bfOffBits >= paletteEnd && fh.bfOffBits <= len && dataSize <= len - fh.bfOffBits)
+        pixelOffset = fh.bfOffBits;
+    if (pixelOffset > len || dataSize > len - pixelOffset) return false;  // truncated data
+
+    out.header = h;
+    out.header.biHeight = static_cast<LONG>(height);
+    out.header.biCompression = BI_RGB;
+    out.topDown = topDown;
+    out.paletteOffset = paletteOffset;
+    out.paletteEntries = entries;
+    out.pixelOffset = pixelOffset;
+    out.dataSize = dataSize;
+    return true;
+}
+
+int loadDib(CPxImage& image, Source& src) {
+    DibLayout d;
+    if (!checkDib(src, d)) return 0;
+    if (!image.Create(&d.header, 0)) return 0;
+    // From here on the image is re-created: a read that fails now (a file that shrank after the
+    // checks) leaves it empty rather than half loaded.
+    try {
+        bool ok = true;
+        if (d.paletteEntries && image.GetPalette()) {
+            ok = src.readAt(d.paletteOffset, image.GetPalette(), 4u * size_t(d.paletteEntries));
+        }
+        if (ok && d.dataSize != image.GetDataSizeBytes()) ok = false;
+        if (ok) ok = src.readAt(d.pixelOffset, image.GetData(), size_t(d.dataSize));
+        if (!ok) {
+            image.Destroy();
+            return 0;
+        }
+    } catch (...) {
+        image.Destroy();
+        throw;
+    }
+    if (d.topDown) {
+        // The file's first row is the top row; the block keeps the bottom row first.
+        const size_t stride = image.GetDataWidthBytes();
+        std::vector<BYTE> tmp(stride);
+        for (int i = 0, j = image.Height() - 1; i < j; ++i, --j) {
+            BYTE* a = image.GetLineData(i);
+            BYTE* b = image.GetLineData(j);
+            std::memcpy(tmp.data(), a, stride);
+            std::memcpy(a, b, stride);
+            std::memcpy(b, tmp.data(), stride);
+        }
+    }
+    if (image.GetBitCount() == 8) image.CheckColorModel();
+    return 1;
+}
+
+}  // namespace
+
+namespace px {
+
+void SetDIBPixelLimit(uint64_t pixels) {
+    g_pixelLimit.store(pixels ? pixels : kDefaultDIBPixelLimit, std::memory_order_relaxed);
+}
+
+uint64_t GetDIBPixelLimit() { return g_pixelLimit.load(std::memory_order_relaxed); }
+
+int LoadDIB(CPxImage& image, CFile& file) {
+    FileSource src(file);
+    return loadDib(image, src);
+}
+
+int LoadDIB(CPxImage& image, const void* data, size_t size) {
+    MemorySource src(data, size);
+    return loadDib(image, src);
+}
+
+int SaveDIB(const CPxImage& image, CFile& file) {
+    if (!image.CheckCreated() || !image.GetBIH()) return 0;
+    BITMAPFILEHEADER fh;
+    fh.bfType = kSignature;
+    fh.bfSize = image.GetBlockSize() + static_cast<DWORD>(kFileHeaderBytes);
+    fh.bfReserved1 = 0;
+    fh.bfReserved2 = 0;
+    fh.bfOffBits = static_cast<DWORD>(kFileHeaderBytes + sizeof(BITMAPINFOHEADER) +
+                                      4u * uint32_t(image.GetPaletteCount()));
+    file.Write(&fh, sizeof fh);
+    file.Write(image.GetBIH(), image.GetBlockSize());
+    return 1;
+}
+
+}  // namespace px
+
+int CPxImage::SaveDIB(const char* path) const {
+    if (!path || !CheckCreated()) return 0;
+    CFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) return 0;
+    px::SaveDIB(*this, file);
+    file.Close();
+    return 1;
+}
+
+int CPxImage::LoadDIB(const char* path) {
+    if (!path) return 0;
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::typeBinary)) return 0;
+    const int result = px::LoadDIB(*this, file);
+    file.Close();
+    return result;
+}
