@@ -92,7 +92,7 @@ public:
     }
     // Removes count elements from index i; the whole range must lie inside the array.
     void RemoveAt(int i, int count = 1) {
-        if (i < 0 || count < 0 || i + count > GetSize()) AfxThrowInvalidArgException();
+        if (i < 0 || count < 0 || count > GetSize() - i) AfxThrowInvalidArgException();
         m_data.erase(m_data.begin() + i, m_data.begin() + i + count);
     }
 

@@ -286,6 +286,10 @@ ULONGLONG CSharedFile::Seek(LONGLONG offset, UINT from) {
     const LONGLONG base = from == current ? static_cast<LONGLONG>(m_position)
                           : from == end   ? static_cast<LONGLONG>(m_length)
                                           : 0;
+    // base is never negative, so only a large positive offset can overflow.
+    if (offset > 0 && base > std::numeric_limits<LONGLONG>::max() - offset) {
+        throw CFileException(CFileException::badSeek, EINVAL);
+    }
     const LONGLONG pos = base + offset;
     if (pos < 0) throw CFileException(CFileException::badSeek, EINVAL);
     m_position = static_cast<size_t>(pos);

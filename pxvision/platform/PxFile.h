@@ -114,7 +114,10 @@ PX_API HGLOBAL GlobalFree(HGLOBAL mem);
 
 // A growable memory file. Writing past the end grows the block in steps of growBytes; Detach
 // hands the block (exactly the file's length, as a global memory handle) to the caller and
-// leaves the file empty; SetHandle makes the file read and write an existing block.
+// leaves the file empty; SetHandle makes the file read and write an existing block. The file
+// owns the block it holds, one given by SetHandle included, and frees it on Close or
+// destruction: to read a block the caller keeps, call Detach before the file goes away. A block
+// that grows may move, so its handle changes; Detach returns the current one.
 class PX_API CSharedFile : public CFile {
 public:
     explicit CSharedFile(UINT allocFlags = GMEM_DDESHARE | GMEM_MOVEABLE, UINT growBytes = 4096);
