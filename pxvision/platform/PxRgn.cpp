@@ -101,12 +101,18 @@ int RegionData::complexity() const {
 unsigned CombineTable(int mode) {
     // Bit 1: pixel only in a; bit 2: only in b; bit 3: in both.
     switch (mode) {
-        case RGN_AND: return 0x8u;
-        case RGN_OR: return 0xEu;
-        case RGN_XOR: return 0x6u;
-        case RGN_DIFF: return 0x2u;
-        case RGN_COPY: return 0xAu;
-        default: return 0u;
+        case RGN_AND:
+            return 0x8u;
+        case RGN_OR:
+            return 0xEu;
+        case RGN_XOR:
+            return 0x6u;
+        case RGN_DIFF:
+            return 0x2u;
+        case RGN_COPY:
+            return 0xAu;
+        default:
+            return 0u;
     }
 }
 
@@ -163,15 +169,19 @@ void MergeRegions(const RegionData& a, const RegionData& b, unsigned table, Regi
 
 void BuildFromRects(std::vector<RECT>& rects, RegionData& out) {
     out.clear();
-    rects.erase(std::remove_if(rects.begin(), rects.end(),
-                               [](const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }),
-                rects.end());
+    rects.erase(
+        std::remove_if(rects.begin(), rects.end(),
+                       [](const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }),
+        rects.end());
     if (rects.empty()) return;
-    std::sort(rects.begin(), rects.end(), [](const RECT& p, const RECT& q) {
+    const auto byBand = [](const RECT& p, const RECT& q) {
         if (p.top != q.top) return p.top < q.top;
         if (p.bottom != q.bottom) return p.bottom < q.bottom;
         return p.left < q.left;
-    });
+    };
+    // Runs of a mask arrive in this order already; checking is cheaper than sorting.
+    if (!std::is_sorted(rects.begin(), rects.end(), byBand))
+        std::sort(rects.begin(), rects.end(), byBand);
 
     // Rectangles with the same top and bottom form one band: their x intervals, sorted by left,
     // are merged in one pass. Bands that follow one another downwards without overlap are
@@ -264,9 +274,13 @@ LONG EdgeColumn(const PolyEdge& e, LONG y) {
 
 CRgn::CRgn() : m_data(nullptr) {}
 
-CRgn::~CRgn() { delete m_data; }
+CRgn::~CRgn() {
+    delete m_data;
+}
 
-CRgn::CRgn(CRgn&& other) noexcept : m_data(other.m_data) { other.m_data = nullptr; }
+CRgn::CRgn(CRgn&& other) noexcept : m_data(other.m_data) {
+    other.m_data = nullptr;
+}
 
 CRgn& CRgn::operator=(CRgn&& other) noexcept {
     if (this != &other) {
@@ -387,8 +401,9 @@ BOOL CRgn::CreateFromData(const XFORM* xform, int byteCount, const RGNDATA* data
         for (RECT r : rects) {
             if (r.right <= r.left || r.bottom <= r.top) continue;
             RECT t;
-            if (!RoundToLong(sx * r.left + dx, t.left) || !RoundToLong(sx * r.right + dx, t.right) ||
-                !RoundToLong(sy * r.top + dy, t.top) || !RoundToLong(sy * r.bottom + dy, t.bottom))
+            if (!RoundToLong(sx * r.left + dx, t.left) ||
+                !RoundToLong(sx * r.right + dx, t.right) || !RoundToLong(sy * r.top + dy, t.top) ||
+                !RoundToLong(sy * r.bottom + dy, t.bottom))
                 return FALSE;
             if (t.left > t.right) std::swap(t.left, t.right);  // negative scales mirror
             if (t.top > t.bottom) std::swap(t.top, t.bottom);
@@ -419,7 +434,9 @@ int CRgn::CombineRgn(const CRgn* a, const CRgn* b, int mode) {
     return m_data->complexity();
 }
 
-int CRgn::CopyRgn(const CRgn* src) { return CombineRgn(src, nullptr, RGN_COPY); }
+int CRgn::CopyRgn(const CRgn* src) {
+    return CombineRgn(src, nullptr, RGN_COPY);
+}
 
 int CRgn::GetRgnBox(RECT* rect) const {
     if (!m_data) {
@@ -461,8 +478,8 @@ int CRgn::OffsetRgn(int dx, int dy) {
     if (m_data->empty() || (dx == 0 && dy == 0)) return m_data->complexity();
     const RECT& b = m_data->box;
     auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
-    if (!fits(int64_t{b.left} + dx) || !fits(int64_t{b.right} + dx) ||
-        !fits(int64_t{b.top} + dy) || !fits(int64_t{b.bottom} + dy))
+    if (!fits(int64_t{b.left} + dx) || !fits(int64_t{b.right} + dx) || !fits(int64_t{b.top} + dy) ||
+        !fits(int64_t{b.bottom} + dy))
         return RGN_ERROR;  // the moved region would leave the coordinate range: left as it was
     for (LONG& x : m_data->xs) x += dx;
     for (RegionBand& band : m_data->bands) {
@@ -534,7 +551,9 @@ BOOL CRgn::DeleteObject() {
     return TRUE;
 }
 
-HRGN CRgn::GetSafeHandle() const { return reinterpret_cast<HRGN>(m_data); }
+HRGN CRgn::GetSafeHandle() const {
+    return reinterpret_cast<HRGN>(m_data);
+}
 
 std::vector<RECT> CRgn::GetRects() const {
     std::vector<RECT> rects;
@@ -546,6 +565,10 @@ std::vector<RECT> CRgn::GetRects() const {
     return rects;
 }
 
-int CRgn::GetRectCount() const { return m_data ? static_cast<int>(m_data->rectCount()) : 0; }
+int CRgn::GetRectCount() const {
+    return m_data ? static_cast<int>(m_data->rectCount()) : 0;
+}
 
-int CRgn::GetComplexity() const { return m_data ? m_data->complexity() : RGN_ERROR; }
+int CRgn::GetComplexity() const {
+    return m_data ? m_data->complexity() : RGN_ERROR;
+}

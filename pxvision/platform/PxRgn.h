@@ -63,28 +63,42 @@ public:
     void SetRectRgn(int x1, int y1, int x2, int y2);
     void SetRectRgn(const RECT* rect);
     // The pixels whose centres (x + 0.5, y + 0.5) lie inside the polygon by the fill mode
-    // (WINDING: non-zero winding number; ALTERNATE: odd crossing count). FALSE for a null point
-    // list, fewer than 2 points, or a bad mode.
+    // (WINDING: non-zero winding number; ALTERNATE: odd crossing count). The polygon is closed
+    // from the last point back to the first. With integer vertices a centre never lies on a
+    // vertex's row; a centre exactly on an edge belongs to the pixel set to the edge's right
+    // (left edges inclusive, right edges exclusive, as for rectangles), so an axis-aligned
+    // rectangle polygon gives exactly CreateRectRgn of the same corners. Degenerate polygons
+    // give the empty region. FALSE, and the region left as it was, for a null point list, fewer
+    // than 2 points, or a bad mode.
     BOOL CreatePolygonRgn(const POINT* points, int count, int fillMode);
-    // Builds the union of the buffer's rectangles, each coordinate passed through xform when it
-    // is non-null (values rounded to the nearest integer). byteCount is the size of the buffer
-    // the caller owns; a buffer whose header is inconsistent with it is refused with FALSE
-    // and the region left as it was.
+    // Builds the union of the buffer's rectangles (any order; overlapping and empty ones
+    // allowed), each coordinate passed through xform when it is non-null: x' = eM11 * x + eDx,
+    // y' = eM22 * y + eDy, computed in double and rounded half away from zero; a rectangle that
+    // is empty before the transform is skipped, and negative scales mirror (edges swapped back
+    // into order). byteCount is the size of the buffer the caller owns. Refused with FALSE, the
+    // region left as it was and nothing read past byteCount bytes: a null buffer, byteCount
+    // below 32, dwSize not 32, iType not RDH_RECTANGLES, 32 + 16 * nCount above byteCount, a
+    // transform with rotation or shear (eM12 or eM21 non-zero), or a transformed coordinate
+    // that is not finite or leaves the 32-bit range. nRgnSize and rcBound are not used (the box
+    // is recomputed), so 0 and an empty box are fine.
     BOOL CreateFromData(const XFORM* xform, int byteCount, const RGNDATA* data);
 
     // this := a <mode> b (b unused for RGN_COPY). this may be a or b. When this holds no region
-    // it is given one. Returns the complexity of the result, or RGN_ERROR.
+    // it is given one. Returns the complexity of the result, or RGN_ERROR (this unchanged) for
+    // a bad mode or a source that is null or holds no region.
     int CombineRgn(const CRgn* a, const CRgn* b, int mode);
     int CopyRgn(const CRgn* src);
 
-    // Bounding box ((0,0,0,0) for the empty region); returns the complexity.
+    // Bounding box ((0,0,0,0) for the empty region); returns the complexity. With no region
+    // held: (0,0,0,0) and RGN_ERROR.
     int GetRgnBox(RECT* rect) const;
     int GetRgnBox(CRect& rect) const { return GetRgnBox(static_cast<RECT*>(&rect)); }
     // Writes the 32-byte header and the rectangles (in band order). With data null, returns the
     // bytes needed; when byteCount is too small, returns 0 and writes nothing; else returns
     // the bytes written.
     int GetRegionData(RGNDATA* data, int byteCount) const;
-    // Moves the region; returns its complexity.
+    // Moves the region; returns its complexity. A move that would take a coordinate outside the
+    // 32-bit range is refused with RGN_ERROR and the region left where it was.
     int OffsetRgn(int dx, int dy);
     int OffsetRgn(const POINT& p) { return OffsetRgn(p.x, p.y); }
     BOOL PtInRegion(int x, int y) const;

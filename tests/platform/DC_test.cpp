@@ -53,13 +53,13 @@ TEST(DCFill, RectanglesAreClippedToTheSurface) {
         RECT r;
         int l, t, rr, b;  // expected filled area (empty when rr <= l)
     } const cases[] = {
-        {{1, 1, 3, 2}, 1, 1, 3, 2},        // inside
-        {{-4, -4, 2, 3}, 0, 0, 2, 3},      // over the top-left corner
-        {{5, 3, 100, 100}, 5, 3, 8, 6},    // over the bottom-right corner
-        {{-100, 2, 100, 3}, 0, 2, 8, 3},   // wider than the surface
-        {{8, 0, 10, 6}, 0, 0, 0, 0},       // right of it
-        {{2, 2, 2, 5}, 0, 0, 0, 0},        // zero width
-        {{4, 4, 1, 1}, 0, 0, 0, 0},        // reversed
+        {{1, 1, 3, 2}, 1, 1, 3, 2},       // inside
+        {{-4, -4, 2, 3}, 0, 0, 2, 3},     // over the top-left corner
+        {{5, 3, 100, 100}, 5, 3, 8, 6},   // over the bottom-right corner
+        {{-100, 2, 100, 3}, 0, 2, 8, 3},  // wider than the surface
+        {{8, 0, 10, 6}, 0, 0, 0, 0},      // right of it
+        {{2, 2, 2, 5}, 0, 0, 0, 0},       // zero width
+        {{4, 4, 1, 1}, 0, 0, 0, 0},       // reversed
         {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, 0, 0, 8, 6},
     };
     for (const Case& c : cases) {
@@ -71,8 +71,8 @@ TEST(DCFill, RectanglesAreClippedToTheSurface) {
             for (int x = 0; x < 8; ++x) {
                 const bool in = x >= c.l && x < c.rr && y >= c.t && y < c.b;
                 ASSERT_EQ(dc.GetPixel(x, y), in ? RGB(10, 20, 30) : 0u)
-                    << c.r.left << "," << c.r.top << "," << c.r.right << "," << c.r.bottom
-                    << " at " << x << "," << y;
+                    << c.r.left << "," << c.r.top << "," << c.r.right << "," << c.r.bottom << " at "
+                    << x << "," << y;
             }
     }
     // A brush that is not created paints nothing; a created one can be replaced and deleted.
@@ -112,7 +112,8 @@ TEST(DCFill, RegionFillMatchesPointTest) {
         ASSERT_TRUE(dc.FillRgn(&rgn, &brush));
         for (int y = 0; y < 24; ++y)
             for (int x = 0; x < 32; ++x)
-                ASSERT_EQ(dc.GetPixel(x, y), rgn.PtInRegion(x, y) ? RGB(200, 100, 50) : RGB(1, 2, 3))
+                ASSERT_EQ(dc.GetPixel(x, y),
+                          rgn.PtInRegion(x, y) ? RGB(200, 100, 50) : RGB(1, 2, 3))
                     << iter << ": " << x << "," << y;
     }
     CDC dc;

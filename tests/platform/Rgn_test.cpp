@@ -40,11 +40,16 @@ Bitmap Paint(const Bitmap& frame, const std::vector<RECT>& rects) {
 
 bool ModeResult(int mode, bool a, bool b) {
     switch (mode) {
-        case RGN_AND: return a && b;
-        case RGN_OR: return a || b;
-        case RGN_XOR: return a != b;
-        case RGN_DIFF: return a && !b;
-        default: return a;  // RGN_COPY
+        case RGN_AND:
+            return a && b;
+        case RGN_OR:
+            return a || b;
+        case RGN_XOR:
+            return a != b;
+        case RGN_DIFF:
+            return a && !b;
+        default:
+            return a;  // RGN_COPY
     }
 }
 
@@ -128,12 +133,23 @@ std::vector<RECT> RandomRects(std::mt19937& rng, int n) {
         if (!rects.empty()) {
             const RECT p = rects[std::uniform_int_distribution<size_t>(0, rects.size() - 1)(rng)];
             switch (kind(rng)) {
-                case 0: r = RECT{p.right, p.top, std::min(36, p.right + 3), p.bottom}; break;
-                case 1: r = RECT{p.left, p.bottom, p.right, std::min(36, p.bottom + 2)}; break;
-                case 2: r = RECT{p.left + 1, p.top + 1, p.right - 1, p.bottom - 1}; break;
-                case 3: r = p; break;
-                case 4: r = RECT{r.right, r.top, r.left, r.bottom}; break;  // reversed
-                default: break;
+                case 0:
+                    r = RECT{p.right, p.top, std::min(36, p.right + 3), p.bottom};
+                    break;
+                case 1:
+                    r = RECT{p.left, p.bottom, p.right, std::min(36, p.bottom + 2)};
+                    break;
+                case 2:
+                    r = RECT{p.left + 1, p.top + 1, p.right - 1, p.bottom - 1};
+                    break;
+                case 3:
+                    r = p;
+                    break;
+                case 4:
+                    r = RECT{r.right, r.top, r.left, r.bottom};
+                    break;  // reversed
+                default:
+                    break;
             }
         }
         rects.push_back(r);
@@ -256,8 +272,8 @@ TEST(RgnData, RoundTripThroughBuffer) {
 // Scaled creation equals scaling every rectangle's coordinates (rounded half away from zero)
 // and uniting the results.
 TEST(RgnData, ScaledCreationMatchesScaledRectangles) {
-    const float scales[][4] = {{2, 2, 0, 0},     {0.5f, 0.5f, 0, 0}, {1.5f, 0.25f, 3, -2},
-                               {-1, 1, 0, 0},    {1, -2.5f, 0, 0},   {0.3f, 3, 0.5f, 0.5f},
+    const float scales[][4] = {{2, 2, 0, 0},      {0.5f, 0.5f, 0, 0}, {1.5f, 0.25f, 3, -2},
+                               {-1, 1, 0, 0},     {1, -2.5f, 0, 0},   {0.3f, 3, 0.5f, 0.5f},
                                {0.1f, 0.1f, 0, 0}};
     std::mt19937 rng(99);
     for (const auto& s : scales) {
@@ -276,7 +292,8 @@ TEST(RgnData, ScaledCreationMatchesScaledRectangles) {
             }
             CRgn rgn;
             ASSERT_TRUE(FromBuffer(rgn, MakeBuffer(rects), &xf));
-            ASSERT_NO_FATAL_FAILURE(ExpectMatches(rgn, Paint(Bitmap(-120, -120, 240, 240), scaled)));
+            ASSERT_NO_FATAL_FAILURE(
+                ExpectMatches(rgn, Paint(Bitmap(-120, -120, 240, 240), scaled)));
         }
     }
     // Half-way values round away from zero: 0.5 * (1, 3, 5, 7) -> (1, 2, 3, 4); and
@@ -286,11 +303,15 @@ TEST(RgnData, ScaledCreationMatchesScaledRectangles) {
     ASSERT_TRUE(FromBuffer(rgn, MakeBuffer({RECT{1, 5, 3, 7}}), &half));
     RECT box;
     rgn.GetRgnBox(&box);
-    EXPECT_EQ(box.left, 1); EXPECT_EQ(box.top, 3); EXPECT_EQ(box.right, 2); EXPECT_EQ(box.bottom, 4);
+    EXPECT_EQ(box.left, 1);
+    EXPECT_EQ(box.top, 3);
+    EXPECT_EQ(box.right, 2);
+    EXPECT_EQ(box.bottom, 4);
     XFORM neg{-0.5f, 0, 0, 1, 0, 0};
     ASSERT_TRUE(FromBuffer(rgn, MakeBuffer({RECT{1, 0, 3, 1}}), &neg));
     rgn.GetRgnBox(&box);
-    EXPECT_EQ(box.left, -2); EXPECT_EQ(box.right, -1);
+    EXPECT_EQ(box.left, -2);
+    EXPECT_EQ(box.right, -1);
 }
 
 // Thousands of one-row rectangles, as the mask-to-region conversion hands them in, in shuffled
@@ -314,8 +335,8 @@ TEST(RgnData, ManyRunsInAnyOrderBuildTheirUnion) {
     // Every run a second time, widened by one to the left: overlapping and touching rectangles.
     const size_t n = runs.size();
     for (size_t i = 0; i < n; i += 3)
-        runs.push_back(RECT{std::max(0, int(runs[i].left) - 1), runs[i].top, runs[i].right,
-                            runs[i].bottom});
+        runs.push_back(
+            RECT{std::max(0, int(runs[i].left) - 1), runs[i].top, runs[i].right, runs[i].bottom});
     for (const RECT& r : runs) mask.paint(r);
     std::shuffle(runs.begin(), runs.end(), rng);
     ASSERT_GT(runs.size(), 4000u);
@@ -355,8 +376,8 @@ TEST(RgnData, InconsistentHeadersAreRefused) {
             std::memcpy(buf.data() + 32 + 16 * i, &r, 16);
         }
         const int byteCount = c.byteCount == -1 ? int(buf.size()) : c.byteCount;
-        std::vector<unsigned char> exact(buf.begin(), buf.begin() + std::max(0, std::min(
-                                                                          byteCount, int(buf.size()))));
+        std::vector<unsigned char> exact(
+            buf.begin(), buf.begin() + std::max(0, std::min(byteCount, int(buf.size()))));
         const RGNDATA* data = reinterpret_cast<const RGNDATA*>(exact.data());
 
         CRgn held, none;
@@ -493,15 +514,15 @@ TEST(RgnPolygon, MatchesWindingTestOnPixelCentres) {
             const double r = std::uniform_real_distribution<double>(2, 20)(rng);
             for (int i = 0; i < n; ++i) {
                 const double a = 2 * M_PI * i / n + 0.3 * iter;
-                poly.push_back(POINT{LONG(std::lround(r * std::cos(a))),
-                                     LONG(std::lround(r * std::sin(a)))});
+                poly.push_back(
+                    POINT{LONG(std::lround(r * std::cos(a))), LONG(std::lround(r * std::sin(a)))});
             }
         } else if (kind == 1) {  // concave: a star with alternating radii
             for (int i = 0; i < 2 * n; ++i) {
                 const double a = M_PI * i / n;
                 const double r = (i % 2) ? 6 : 20;
-                poly.push_back(POINT{LONG(std::lround(r * std::cos(a))),
-                                     LONG(std::lround(r * std::sin(a)))});
+                poly.push_back(
+                    POINT{LONG(std::lround(r * std::cos(a))), LONG(std::lround(r * std::sin(a)))});
             }
         } else {  // arbitrary, mostly self-intersecting
             std::uniform_int_distribution<int> c(-22, 22);
@@ -552,8 +573,10 @@ TEST(RgnPolygon, ConventionAndLimits) {
 
     // Coordinates near the 32-bit limits: exact, and vertical-edge runs are not walked row by
     // row.
-    const POINT big[] = {{-2000000000, -2000000000}, {2000000000, -2000000000},
-                         {2000000000, 2000000000}, {-2000000000, 2000000000}};
+    const POINT big[] = {{-2000000000, -2000000000},
+                         {2000000000, -2000000000},
+                         {2000000000, 2000000000},
+                         {-2000000000, 2000000000}};
     ASSERT_TRUE(a.CreatePolygonRgn(big, 4, WINDING));
     rect.CreateRectRgn(-2000000000, -2000000000, 2000000000, 2000000000);
     EXPECT_TRUE(a.EqualRgn(&rect));
