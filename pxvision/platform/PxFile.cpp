@@ -192,33 +192,33 @@ void CStdioFile::WriteString(const char* text) {
 // ---- global memory blocks -------------------------------------------------------------------
 
 namespace {
-// A block is a small header followed by the bytes; the handle is the header's address.
+// A handle names a small fixed record that points to the bytes. Resizing moves the bytes, never
+// the record, so a handle stays valid across GlobalReAlloc, as a movable block's does.
 struct GlobalBlock {
     size_t size;
     int locks;
-    alignas(std::max_align_t) unsigned char data[1];
+    unsigned char* data;  // at least one byte, so that even an empty block has an address
 };
-constexpr size_t kBlockHeader = offsetof(GlobalBlock, data);
+
+unsigned char* blockData(HGLOBAL mem) { return static_cast<GlobalBlock*>(mem)->data; }
 }  // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, size_t bytes) {
-    if (bytes > std::numeric_limits<size_t>::max() - kBlockHeader) return nullptr;
-    void* raw = (flags & GMEM_ZEROINIT) ? std::calloc(1, kBlockHeader + bytes) : std::malloc(kBlockHeader + bytes);
-    if (!raw) return nullptr;
-    auto* b = static_cast<GlobalBlock*>(raw);
-    b->size = bytes;
-    b->locks = 0;
+    const size_t n = bytes ? bytes : 1;
+    void* data = (flags & GMEM_ZEROINIT) ? std::calloc(1, n) : std::malloc(n);
+    if (!data) return nullptr;
+    auto* b = new (std::nothrow) GlobalBlock{bytes, 0, static_cast<unsigned char*>(data)};
+    if (!b) std::free(data);
     return b;
 }
 
 HGLOBAL GlobalReAlloc(HGLOBAL mem, size_t bytes, UINT flags) {
-    if (!mem || bytes > std::numeric_limits<size_t>::max() - kBlockHeader) return nullptr;
+    if (!mem) return nullptr;
     auto* b = static_cast<GlobalBlock*>(mem);
-    const size_t old = b->size;
-    void* raw = std::realloc(b, kBlockHeader + bytes);
-    if (!raw) return nullptr;
-    b = static_cast<GlobalBlock*>(raw);
-    if ((flags & GMEM_ZEROINIT) && bytes > old) memset(b->data + old, 0, bytes - old);
+    void* data = std::realloc(b->data, bytes ? bytes : 1);
+    if (!data) return nullptr;  // the block is unchanged
+    b->data = static_cast<unsigned char*>(data);
+    if ((flags & GMEM_ZEROINIT) && bytes > b->size) memset(b->data + b->size, 0, bytes - b->size);
     b->size = bytes;
     return b;
 }
@@ -240,7 +240,11 @@ BOOL GlobalUnlock(HGLOBAL mem) {
 size_t GlobalSize(HGLOBAL mem) { return mem ? static_cast<GlobalBlock*>(mem)->size : 0; }
 
 HGLOBAL GlobalFree(HGLOBAL mem) {
-    std::free(mem);
+    if (mem) {
+        auto* b = static_cast<GlobalBlock*>(mem);
+        std::free(b->data);
+        delete b;
+    }
     return nullptr;
 }
 
@@ -260,7 +264,7 @@ void CSharedFile::grow(size_t needed) {
     HGLOBAL mem = m_mem ? GlobalReAlloc(m_mem, cap, m_allocFlags) : GlobalAlloc(m_allocFlags, cap);
     if (!mem) throw std::bad_alloc();
     m_mem = mem;
-    m_data = static_cast<BYTE*>(static_cast<GlobalBlock*>(mem)->data);
+    m_data = blockData(mem);
     m_capacity = cap;
 }
 
@@ -330,7 +334,7 @@ HGLOBAL CSharedFile::Detach() {
 void CSharedFile::SetHandle(HGLOBAL mem, BOOL allowGrow) {
     Close();
     m_mem = mem;
-    m_data = mem ? static_cast<BYTE*>(static_cast<GlobalBlock*>(mem)->data) : nullptr;
+    m_data = mem ? blockData(mem) : nullptr;
     m_capacity = m_length = GlobalSize(mem);
     m_position = 0;
     m_allowGrow = allowGrow != 0;

@@ -102,7 +102,7 @@ public:
 
 // A block of memory with a handle, as global memory handles are: GlobalAlloc gives a handle,
 // GlobalLock its address, GlobalSize its size, GlobalFree releases it. Blocks are zero-filled
-// when GMEM_ZEROINIT is given.
+// when GMEM_ZEROINIT is given. GlobalReAlloc may move the bytes but keeps the handle.
 enum : UINT { GMEM_FIXED = 0x0000, GMEM_MOVEABLE = 0x0002, GMEM_ZEROINIT = 0x0040,
               GMEM_DDESHARE = 0x2000, GHND = GMEM_MOVEABLE | GMEM_ZEROINIT };
 PX_API HGLOBAL GlobalAlloc(UINT flags, size_t bytes);
@@ -116,8 +116,8 @@ PX_API HGLOBAL GlobalFree(HGLOBAL mem);
 // hands the block (exactly the file's length, as a global memory handle) to the caller and
 // leaves the file empty; SetHandle makes the file read and write an existing block. The file
 // owns the block it holds, one given by SetHandle included, and frees it on Close or
-// destruction: to read a block the caller keeps, call Detach before the file goes away. A block
-// that grows may move, so its handle changes; Detach returns the current one.
+// destruction: to read a block the caller keeps, call Detach before the file goes away (it
+// returns the same handle).
 class PX_API CSharedFile : public CFile {
 public:
     explicit CSharedFile(UINT allocFlags = GMEM_DDESHARE | GMEM_MOVEABLE, UINT growBytes = 4096);
