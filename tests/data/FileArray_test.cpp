@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pxvision/data/PxFileArray.h"
+#include "pxvision/platform/PxMessageBox.h"
+#include "tests/data/DataTestDir.h"
+
+namespace {
+
+using pxtest::ScratchDir;
+
+// Captures the message boxes shown during its lifetime.
+class MessageCapture {
+public:
+    MessageCapture() {
+        m_previous = PxSetMessageSink(
+            [this](const char* text, const char*) { m_texts.push_back(text ? text : ""); });
+    }
+    ~MessageCapture() { PxSetMessageSink(m_previous); }
+    const std::vector<std::string>& texts() const { return m_texts; }
+
+private:
+    PxMessageSink m_previous;
+    std::vector<std::string> m_texts;
+};
+
+int counterOf(const CPxFileArray& a) {
+    const std::string p = a.GetPath().str();
+    return std::atoi(p.substr(p.rfind('/') + 1).c_str());
+}
+
+std::string block(char c, int n) {
+    return std::string(static_cast<size_t>(n), c);
+}
+
+TEST(FileArray, StackOfBlocksAndFileLength) {
+    ScratchDir dir;
+    CPxFileArray a(dir.path().c_str());
+    ASSERT_EQ(a.IsOpen(), 1);
+    const std::string path = a.GetPath().str();
+    EXPECT_EQ(path.rfind(dir.path() + "/PxFileArray/", 0), 0u) << path;
+    EXPECT_EQ(pxtest::fileLength(path), 0);
+
+    std::string b10 = block('a', 10), b20 = block('b', 20), b5 = block('c', 5);
+    a.AddTail(b10.data(), 10);
+    a.AddTail(b20.data(), 20);
+    a.AddTail(b5.data(), 5);
+    EXPECT_EQ(a.GetCount(), 3);
+    EXPECT_EQ(pxtest::fileLength(path), 35);
+    std::unique_ptr<BYTE[]> tail(a.GetTail());
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(tail.get()), 5), b5);
+
+    a.RemoveTail();
+    EXPECT_EQ(pxtest::fileLength(path), 30);
+    tail.reset(a.GetTail());
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(tail.get()), 20), b20);
+
+    // Appending after a read goes to the end, not over the block just read.
+    a.AddTail(b5.data(), 5);
+    EXPECT_EQ(pxtest::fileLength(path), 35);
+    EXPECT_EQ(pxtest::readFile(path), b10 + b20 + b5);
+
+    a.AddTail(nullptr, 0);  // an empty block counts
+    EXPECT_EQ(a.GetCount(), 4);
+    tail.reset(a.GetTail());
+    a.RemoveTail();
+    EXPECT_EQ(a.GetCount(), 3);
+
+    a.RemoveAll();
+    EXPECT_EQ(a.GetCount(), 0);
+    EXPECT_EQ(pxtest::fileLength(path), 0);
+    EXPECT_THROW(a.GetTail(), CInvalidArgException);
+    EXPECT_THROW(a.RemoveTail(), CInvalidArgException);
+    EXPECT_THROW(a.AddTail(b5.data(), -1), CInvalidArgException);
+}
+
+TEST(FileArray, NamesCountUpAndFilesGoAway) {
+    ScratchDir dir;
+    std::string firstPath;
+    {
+        CPxFileArray a(dir.path().c_str());
+        CPxFileArray b(dir.path().c_str());
+        ASSERT_TRUE(a.IsOpen() && b.IsOpen());
+        EXPECT_EQ(counterOf(b), counterOf(a) + 1);
+        firstPath = a.GetPath().str();
+        EXPECT_EQ(pxtest::fileLength(firstPath), 0);
+
+        // Re-creating replaces the file: the old one is deleted.
+        b.AddTail(firstPath.data(), 3);
+        const std::string old = b.GetPath().str();
+        EXPECT_EQ(b.Create(dir.path().c_str()), 1);
+        EXPECT_EQ(b.GetCount(), 0);
+        EXPECT_EQ(pxtest::fileLength(old), -1);
+        EXPECT_NE(b.GetPath().str(), old);
+    }
+    EXPECT_EQ(pxtest::fileLength(firstPath), -1);  // destroyed with its array
+}
+
+TEST(FileArray, FolderIsPrivateAndTakenNamesAreSkipped) {
+    ScratchDir dir;
+    CPxFileArray a(dir.path().c_str());
+    ASSERT_EQ(a.IsOpen(), 1);
+    const std::string folder = dir.path() + "/PxFileArray";
+    struct stat st;
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::lstat(a.GetPath(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Files left under the next two names (by another process) are stepped over, not reused.
+    const int n = counterOf(a);
+    for (int k = 1; k <= 2; ++k) {
+        ASSERT_TRUE(pxtest::writeFile(folder + "/" + std::to_string(n + k), "foreign"));
+    }
+    CPxFileArray b(dir.path().c_str());
+    ASSERT_EQ(b.IsOpen(), 1);
+    EXPECT_EQ(counterOf(b), n + 3);
+    EXPECT_EQ(pxtest::readFile(folder + "/" + std::to_string(n + 1)), "foreign");
+}
+
+TEST(FileArray, UnsafeFolderIsRefused) {
+    struct Setup {
+        const char* what;
+        void (*make)(const std::string& base, const std::string& folder);
+    } setups[] = {
+        {"folder open to others",
+         [](const std::string&, const std::string& folder) {
+             ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+             ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+         }},
+        {"link to another folder",
+         [](const std::string& base, const std::string& folder) {
+             const std::string target = base + "/elsewhere";
+             ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+             ASSERT_EQ(::symlink(target.c_str(), folder.c_str()), 0);
+         }},
+        {"plain file in its place",
+         [](const std::string&, const std::string& folder) {
+             ASSERT_TRUE(pxtest::writeFile(folder, "x"));
+         }},
+    };
+    for (const Setup& s : setups) {
+        SCOPED_TRACE(s.what);
+        ScratchDir dir;
+        s.make(dir.path(), dir.path() + "/PxFileArray");
+        MessageCapture messages;
+        CPxFileArray a(dir.path().c_str());
+        EXPECT_EQ(a.IsOpen(), 0);
+        ASSERT_EQ(messages.texts().size(), 1u);
+        EXPECT_EQ(messages.texts()[0], "Error in CPxFileArray");
+        char byte = 1;
+        EXPECT_THROW(a.AddTail(&byte, 1), CFileException);
+        EXPECT_EQ(pxtest::fileLength(dir.path() + "/elsewhere/" + std::to_string(counterOf(a))),
+                  -1);
+    }
+}
+
+TEST(FileArray, MissingParentAndDefaultTemporaryFolder) {
+    ScratchDir dir;
+    {
+        MessageCapture messages;
+        CPxFileArray a((dir.path() + "/no/such").c_str());
+        EXPECT_EQ(a.IsOpen(), 0);
+        EXPECT_EQ(messages.texts().size(), 1u);
+    }
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", dir.path().c_str(), 1);
+    {
+        CPxFileArray a(nullptr);
+        EXPECT_EQ(a.IsOpen(), 1);
+        EXPECT_EQ(a.GetPath().str().rfind(dir.path() + "/PxFileArray/", 0), 0u);
+    }
+    if (old) {
+        setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
+}
+
+}  // namespace
