@@ -1,0 +1,48 @@
+// CPxHistDensity: one peak or valley of a histogram with its neighbouring extrema, and the
+// sort direction shared by the histogram's extremum arrays and by CPxSort.
+#pragma once
+
+#include <cstdint>
+
+#include "pxvision/platform/PxTypes.h"
+
+// Sort direction. The histogram sorts descending for every value other than PXSD_ASCENDING;
+// CPxSort sorts descending only for PXSD_DESCENDING. Each says so where it sorts.
+enum PXT_SortDirection { PXSD_ASCENDING = 0, PXSD_DESCENDING = 1 };
+
+// One extremum: its bin and value, and the bin and value of the neighbouring extremum of the
+// other kind before and after it (for a peak the valleys around it, for a valley the peaks).
+// Absent fields are -1.
+class PX_API CPxHistDensity {
+public:
+    CPxHistDensity() = default;
+    CPxHistDensity(int position, int value) : m_nPos(position), m_nValue(value) {}
+    CPxHistDensity(const CPxHistDensity&) = default;
+    CPxHistDensity& operator=(const CPxHistDensity&) = default;
+
+    // |previous value - value|.
+    int GetPrevDensityDiff() const { return clampInt(absDiff(m_nPrevValue, m_nValue)); }
+    // |next value - value|.
+    int GetNextDensityDiff() const { return clampInt(absDiff(m_nNextValue, m_nValue)); }
+    // |next value - value| x |previous value - value|: how strongly the extremum stands out
+    // from both neighbours. Products above the int range read INT32_MAX here; the searches use
+    // the exact GetDensityDiff64, so large images rank their valleys correctly.
+    int GetDensityDiff() const { return clampInt(GetDensityDiff64()); }
+    LONGLONG GetDensityDiff64() const {
+        return absDiff(m_nNextValue, m_nValue) * absDiff(m_nPrevValue, m_nValue);
+    }
+
+    int m_nPos = -1;        // bin of the extremum
+    int m_nValue = -1;      // curve value there
+    int m_nPrevPos = -1;    // neighbouring extremum of the other kind before it
+    int m_nPrevValue = -1;
+    int m_nNextPos = -1;    // and after it
+    int m_nNextValue = -1;
+
+private:
+    static LONGLONG absDiff(int a, int b) {
+        const LONGLONG d = static_cast<LONGLONG>(a) - b;
+        return d < 0 ? -d : d;
+    }
+    static int clampInt(LONGLONG v) { return v > INT32_MAX ? INT32_MAX : static_cast<int>(v); }
+};
