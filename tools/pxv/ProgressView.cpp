@@ -1,0 +1,125 @@
+#include "ProgressView.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
+#include "pxvision/frame/PxProgressManager.h"
+
+namespace pxv {
+
+// ---- the terminal bar -----------------------------------------------------------------------
+
+TerminalProgressView::TerminalProgressView(FILE* out, int width)
+    : m_out(out), m_width(width < 1 ? 1 : width) {}
+
+std::string TerminalProgressView::Render(const PxProgressViewState& s, int width) {
+    const long long span = static_cast<long long>(s.upper) - s.lower;
+    long long done = static_cast<long long>(s.position) - s.lower;
+    if (span <= 0 || done < 0) done = 0;
+    if (done > span) done = span;
+    const long long percent = span > 0 ? done * 100 / span : 0;
+    const long long cells = span > 0 ? done * width / span : 0;
+    std::string line = s.caption.str();
+    line += " [";
+    line.append(static_cast<size_t>(cells), '#');
+    line.append(static_cast<size_t>(width - cells), '-');
+    char tail[32];
+    snprintf(tail, sizeof tail, "] %3lld%%", percent);
+    line += tail;
+    return line;
+}
+
+void TerminalProgressView::Draw(const PxProgressViewState& state) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!state.visible) {
+        if (m_shown) {
+            // Clears the line so the command's own output starts on a clean one.
+            fprintf(m_out, "\r%*s\r", static_cast<int>(m_last.size()), "");
+            fflush(m_out);
+        }
+        m_shown = false;
+        m_last.clear();
+        return;
+    }
+    std::string line = Render(state, m_width);
+    if (m_shown && line == m_last) return;
+    fprintf(m_out, "\r%s", line.c_str());
+    fflush(m_out);
+    m_shown = true;
+    m_last = std::move(line);
+}
+
+// ---- Ctrl-C as Cancel -----------------------------------------------------------------------
+
+namespace {
+
+static_assert(std::atomic<int>::is_always_lock_free, "the signal flag must be lock-free");
+std::atomic<int> g_interrupts{0};
+
+extern "C" void onInterrupt(int) {
+    // Nothing else here: the watcher thread does the work.
+    g_interrupts.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+struct ProgressSession::Impl {
+    std::shared_ptr<PxProgressView> previousView;
+    struct sigaction previousAction {};
+    bool handlerInstalled = false;
+    std::atomic<bool> interrupted{false};
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stop = false;
+    std::thread watcher;
+
+    void watch() {
+        std::unique_lock<std::mutex> guard(lock);
+        while (!stop) {
+            wake.wait_for(guard, std::chrono::milliseconds(25));
+            if (g_interrupts.load(std::memory_order_relaxed) == 0 || interrupted) continue;
+            interrupted = true;
+            // A second Ctrl-C ends the program the ordinary way.
+            signal(SIGINT, SIG_DFL);
+            CButton* cancel = PXF_GetProgressManager().GetCancelButton();
+            if (cancel) cancel->Click();
+        }
+    }
+};
+
+ProgressSession::ProgressSession() : m_impl(new Impl) {
+    CPxProgressManager& mgr = PXF_GetProgressManager();
+    if (!mgr.CheckCreated()) mgr.Create(nullptr, nullptr, nullptr);
+    if (isatty(STDERR_FILENO)) {
+        m_impl->previousView = PxSetProgressView(std::make_shared<TerminalProgressView>());
+    } else {
+        m_impl->previousView = PxGetProgressView();
+    }
+    g_interrupts.store(0, std::memory_order_relaxed);
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    m_impl->handlerInstalled = sigaction(SIGINT, &action, &m_impl->previousAction) == 0;
+    m_impl->watcher = std::thread([impl = m_impl.get()] { impl->watch(); });
+}
+
+ProgressSession::~ProgressSession() {
+    {
+        std::lock_guard<std::mutex> guard(m_impl->lock);
+        m_impl->stop = true;
+    }
+    m_impl->wake.notify_all();
+    m_impl->watcher.join();
+    if (m_impl->handlerInstalled) sigaction(SIGINT, &m_impl->previousAction, nullptr);
+    PxSetProgressView(m_impl->previousView);
+}
+
+bool ProgressSession::Interrupted() const { return m_impl->interrupted.load(); }
+
+}  // namespace pxv
