@@ -48,13 +48,15 @@ int CPxConvexHull::ChainHull_2D(CPoint* P, int n, CPoint* H) {
     }
 
     // Upper chain, from P[maxmax] back to P[minmax].
-    if (maxmax != maxmin) H[++top] = P[maxmax];
+    // The extreme columns are compared by value, not by index, so that a duplicated corner point
+    // does not appear twice in the hull.
+    if (P[maxmax].y != P[maxmin].y) H[++top] = P[maxmax];
     const int bot = top;
     for (i = maxmin - 1; i >= minmax; --i) {
         if (i > minmax && Cross(P[maxmax], P[minmax], P[i]) >= 0) continue;
         while (top > bot && Cross(H[top - 1], H[top], P[i]) <= 0) --top;
         H[++top] = P[i];
     }
-    if (minmax != minmin) H[++top] = P[minmin];
+    if (P[minmax].y != P[minmin].y) H[++top] = P[minmin];
     return top + 1;
 }

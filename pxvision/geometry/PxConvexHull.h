@@ -3,7 +3,7 @@
 //
 // Vertices start at the point of smallest x (smallest y among those), run along the smaller-y
 // side to the right and back along the greater-y side: anticlockwise with y up, clockwise on
-// screen with y down. Collinear points on hull edges are dropped.
+// screen with y down. Collinear points on hull edges and repeated points are dropped.
 #pragma once
 
 #include "pxvision/platform/PxGeometry.h"
