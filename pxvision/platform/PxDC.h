@@ -15,7 +15,9 @@
 class CRgn;
 
 // GetPixel's answer for a position outside the surface.
+#ifndef CLR_INVALID
 #define CLR_INVALID 0xFFFFFFFFu
+#endif
 
 // A solid brush: one colour. A brush that has not been created (GetSafeHandle() == nullptr)
 // paints nothing.
