@@ -13,15 +13,9 @@
 // manager, then the progress manager. (With a lock that is constant-initialised, as the
 // system's recursive mutex is here, m_CS is usable from before the first and until after the
 // last of them.)
+#include "pxvision/data/PxActionManager.h"
 #include "pxvision/frame/PxProgressManager.h"
 #include "pxvision/frame/PxThread.h"
-
-#if __has_include("pxvision/data/PxActionManager.h")
-#include "pxvision/data/PxActionManager.h"
-#define PXV_HAVE_ACTION_MANAGER 1
-#else
-#define PXV_HAVE_ACTION_MANAGER 0
-#endif
 
 CPxProgressManager& PXF_GetProgressManager() {
     static CPxProgressManager manager;
@@ -33,9 +27,7 @@ namespace {
 struct FrameBoot {
     FrameBoot() {
         PXF_GetProgressManager();
-#if PXV_HAVE_ACTION_MANAGER
         PXF_GetActionManager();
-#endif
     }
 };
 
