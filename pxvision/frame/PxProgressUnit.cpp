@@ -36,7 +36,9 @@ CPxProgressUnit::CPxProgressUnit()
       m_pParent(nullptr),
       m_nChildIndex(-1) {}
 
-CPxProgressUnit::~CPxProgressUnit() { Clean(); }
+CPxProgressUnit::~CPxProgressUnit() {
+    Clean();
+}
 
 void CPxProgressUnit::Create(CPxProgressManager* pManager, CPxProgressUnit* pParent) {
     m_pManager = pManager;
@@ -70,8 +72,8 @@ void CPxProgressUnit::SetStepCount(int nSteps) {
     m_nStepsDone = 0;
     // A stage announced with no steps does not move on StepIt (a division by zero would make
     // the position undefined).
-    m_fStepSize = nSteps != 0 ? static_cast<float>(static_cast<double>(GetRealRange()) / nSteps)
-                              : 0.0f;
+    m_fStepSize =
+        nSteps != 0 ? static_cast<float>(static_cast<double>(GetRealRange()) / nSteps) : 0.0f;
 }
 
 CPxProgressUnit* CPxProgressUnit::CreateChild() {
@@ -93,9 +95,9 @@ CPxProgressUnit* CPxProgressUnit::GetChild(int i) const {
 CPxProgressUnit* CPxProgressUnit::AddChild(int nEnd, int nSteps) {
     const CPxProgressUnit* last = GetLastChild();
     // One past the previous sibling's end; saturates instead of overflowing at the int limit.
-    const int start = last ? (last->m_nEnd == std::numeric_limits<int>::max() ? last->m_nEnd
-                                                                               : last->m_nEnd + 1)
-                           : 0;
+    const int start =
+        last ? (last->m_nEnd == std::numeric_limits<int>::max() ? last->m_nEnd : last->m_nEnd + 1)
+             : 0;
     CPxProgressUnit* child = CreateChild();
     child->SetRange(start, nEnd);
     child->SetStepCount(nSteps);
@@ -107,8 +109,8 @@ int CPxProgressUnit::StepIt() {
     if (m_nStepsDone < std::numeric_limits<int>::max()) ++m_nStepsDone;
     PxDispatchPendingMessage();
     const float product = static_cast<float>(m_nStepsDone) * m_fStepSize;
-    const double rounded = product < 0.0f ? static_cast<double>(product) - 0.5
-                                          : static_cast<double>(product) + 0.5;
+    const double rounded =
+        product < 0.0f ? static_cast<double>(product) - 0.5 : static_cast<double>(product) + 0.5;
     const int pos = TruncToInt(static_cast<double>(m_nRealStart) + TruncToInt(rounded));
     if (m_pManager) m_pManager->SetProgressPosition(pos);
     return 1;

@@ -84,7 +84,9 @@ BOOL CPxThread::CheckAlive() {
     return code == STILL_ACTIVE ? TRUE : FALSE;
 }
 
-BOOL CPxThread::Lock() { return m_CS.Lock(); }
+BOOL CPxThread::Lock() {
+    return m_CS.Lock();
+}
 
 BOOL CPxThread::Unlock() {
     m_CS.Unlock();

@@ -24,7 +24,9 @@ BOOL CPxWinThread::CheckStop(DWORD dwMilliseconds) {
     return WaitForSingleObject(GetStopEvent(), dwMilliseconds) != WAIT_TIMEOUT ? TRUE : FALSE;
 }
 
-BOOL CPxWinThread::OnThreadStart() { return InitializeThread(); }
+BOOL CPxWinThread::OnThreadStart() {
+    return InitializeThread();
+}
 
 BOOL CPxWinThread::Create(void* pContext, MessageCallback pfnCallback) {
     SetCallBack(pContext, pfnCallback);
@@ -63,10 +65,18 @@ LRESULT CPxWinThread::CallCB(UINT nCode, UINT nValue, LPARAM lValue) {
     return callback ? callback(context, nCode, nValue, lValue) : 0;
 }
 
-BOOL CPxWinThread::InitInstance() { return TRUE; }
+BOOL CPxWinThread::InitInstance() {
+    return TRUE;
+}
 
-int CPxWinThread::ExitInstance() { return CWinThread::ExitInstance(); }
+int CPxWinThread::ExitInstance() {
+    return CWinThread::ExitInstance();
+}
 
-void CPxWinThread::OnPxWinThreadStart(WPARAM, LPARAM) { OnThreadStart(); }
+void CPxWinThread::OnPxWinThreadStart(WPARAM, LPARAM) {
+    OnThreadStart();
+}
 
-void CPxWinThread::OnPxWinThreadStop(WPARAM, LPARAM) { Stop(); }
+void CPxWinThread::OnPxWinThreadStop(WPARAM, LPARAM) {
+    Stop();
+}

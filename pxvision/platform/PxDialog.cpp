@@ -76,11 +76,17 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
     return TRUE;
 }
 
-BOOL CDialog::OnInitDialog() { return TRUE; }
+BOOL CDialog::OnInitDialog() {
+    return TRUE;
+}
 
-void CDialog::OnOK() { EndDialog(IDOK); }
+void CDialog::OnOK() {
+    EndDialog(IDOK);
+}
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 void CDialog::EndDialog(int nResult) {
     m_nResult.store(nResult, std::memory_order_relaxed);
@@ -89,14 +95,14 @@ void CDialog::EndDialog(int nResult) {
 
 BOOL CDialog::OnCommand(UINT nID) {
     switch (nID) {
-    case IDOK:
-        OnOK();
-        return TRUE;
-    case IDCANCEL:
-        OnCancel();
-        return TRUE;
-    default:
-        return FALSE;
+        case IDOK:
+            OnOK();
+            return TRUE;
+        case IDCANCEL:
+            OnCancel();
+            return TRUE;
+        default:
+            return FALSE;
     }
 }
 
@@ -231,4 +237,6 @@ int CProgressCtrl::SetPos(int nPos) {
     return previous;
 }
 
-BOOL CButton::Click() { return m_pDialog ? m_pDialog->PostCommand(m_nID) : FALSE; }
+BOOL CButton::Click() {
+    return m_pDialog ? m_pDialog->PostCommand(m_nID) : FALSE;
+}

@@ -44,7 +44,7 @@ class CDialog;
 struct PxProgressViewState {
     CString caption;
     BOOL visible;
-    int lower;     // the bar's range
+    int lower;  // the bar's range
     int upper;
     int position;  // the bar's position, inside the range
 };

@@ -172,8 +172,8 @@ TEST_F(ProgressFixture, WorkedExampleStagesAndNesting) {
 
 TEST_F(ProgressFixture, SiblingStagesAndRangeMapping) {
     struct Case {
-        int range;           // Initialize
-        int end1, end2;      // two sibling stages
+        int range;       // Initialize
+        int end1, end2;  // two sibling stages
         int real1[2], real2[2];
     };
     const Case cases[] = {
@@ -214,11 +214,11 @@ TEST_F(ProgressFixture, StepRoundsHalvesAwayFromZero) {
         std::vector<int> positions;  // after each StepIt
     };
     const Case cases[] = {
-        {-1, 5, 2, {3, 5}},          // +2.5 -> 3
-        {-1, 3, 2, {2, 3}},          // +1.5 -> 2
+        {-1, 5, 2, {3, 5}},  // +2.5 -> 3
+        {-1, 3, 2, {2, 3}},  // +1.5 -> 2
         {-1, 1000, 3, {333, 667, 1000}},
-        {300, 296, 2, {298, 296}},   // real 301 ... 296: -2.5 -> -3
-        {300, 298, 2, {299, 298}},   // real 301 ... 298: -1.5 -> -2
+        {300, 296, 2, {298, 296}},  // real 301 ... 296: -2.5 -> -3
+        {300, 298, 2, {299, 298}},  // real 301 ... 298: -1.5 -> -2
     };
     for (const Case& c : cases) {
         mgr.Initialize(1000);

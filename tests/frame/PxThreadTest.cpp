@@ -191,7 +191,10 @@ TEST(PxThread, ClassWideLockIsSharedByAllThreads) {
     // One lock for every object: held through one, another thread cannot take it.
     EXPECT_TRUE(a.Lock());
     std::atomic<bool> got{false};
-    std::thread other([&] { got = CPxThread::m_CS.TryLock(); if (got) CPxThread::m_CS.Unlock(); });
+    std::thread other([&] {
+        got = CPxThread::m_CS.TryLock();
+        if (got) CPxThread::m_CS.Unlock();
+    });
     other.join();
     EXPECT_FALSE(got.load());
     EXPECT_TRUE(b.Unlock());
@@ -284,8 +287,8 @@ TEST(PxWinThread, MessagesStartAndStopReachCallbacks) {
     ASSERT_TRUE(waitFor([&] { return log.size() == 1; }));
     CallbackLog::Entry e = log.at(0);
     EXPECT_EQ(e.code, 2025u);
-    EXPECT_EQ(e.value, 1u);   // initialised
-    EXPECT_EQ(e.lvalue, 0);   // fresh event, not signalled
+    EXPECT_EQ(e.value, 1u);              // initialised
+    EXPECT_EQ(e.lvalue, 0);              // fresh event, not signalled
     EXPECT_EQ(e.thread, t.m_nThreadID);  // the callback runs on the thread itself
     EXPECT_TRUE(t.CheckInitialized());
 
@@ -293,7 +296,7 @@ TEST(PxWinThread, MessagesStartAndStopReachCallbacks) {
     ASSERT_TRUE(waitFor([&] { return log.size() == 2; }));
     e = log.at(1);
     EXPECT_EQ(e.code, 2026u);
-    EXPECT_EQ(e.lvalue, 1);   // signalled
+    EXPECT_EQ(e.lvalue, 1);  // signalled
     EXPECT_EQ(t.CheckStop(0), TRUE);
 
     // 2025 again: work enabled again with a fresh event.

@@ -1,8 +1,8 @@
-#include "pxvision/frame/PxTimeCounter.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include "pxvision/frame/PxTimeCounter.h"
 
 namespace {
 

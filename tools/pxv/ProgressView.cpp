@@ -120,6 +120,8 @@ ProgressSession::~ProgressSession() {
     PxSetProgressView(m_impl->previousView);
 }
 
-bool ProgressSession::Interrupted() const { return m_impl->interrupted.load(); }
+bool ProgressSession::Interrupted() const {
+    return m_impl->interrupted.load();
+}
 
 }  // namespace pxv
