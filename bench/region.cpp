@@ -29,8 +29,9 @@ std::vector<unsigned char> Buffer(const std::vector<RECT>& rects) {
     return buf;
 }
 
-// A region from n random rectangles of 4 to 40 pixels a side in a kSide x kSide square.
-void RandomRegion(CRgn& rgn, int n, unsigned seed) {
+// A region from n random rectangles of 4 to 40 pixels a side in a kSide x kSide square, every
+// coordinate then multiplied by `scale` (same shape, larger area).
+void RandomRegion(CRgn& rgn, int n, unsigned seed, int scale) {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> pos(0, kSide - 41), len(4, 40);
     std::vector<RECT> rects(static_cast<size_t>(n));
@@ -39,6 +40,7 @@ void RandomRegion(CRgn& rgn, int n, unsigned seed) {
         r.top = pos(rng);
         r.right = r.left + len(rng);
         r.bottom = r.top + len(rng);
+        r = RECT{r.left * scale, r.top * scale, r.right * scale, r.bottom * scale};
     }
     const std::vector<unsigned char> buf = Buffer(rects);
     rgn.CreateFromData(nullptr, int(buf.size()), reinterpret_cast<const RGNDATA*>(buf.data()));
@@ -46,9 +48,10 @@ void RandomRegion(CRgn& rgn, int n, unsigned seed) {
 
 void Combine(benchmark::State& state, int mode) {
     const int n = int(state.range(0));
+    const int scale = int(state.range(1));
     CRgn a, b, out;
-    RandomRegion(a, n, 1);
-    RandomRegion(b, n, 2);
+    RandomRegion(a, n, 1, scale);
+    RandomRegion(b, n, 2, scale);
     const int64_t inputRects = a.GetRectCount() + b.GetRectCount();
     for (auto _ : state) {
         out.CombineRgn(&a, &b, mode);
@@ -58,18 +61,31 @@ void Combine(benchmark::State& state, int mode) {
     state.counters["out_rects"] = out.GetRectCount();
     state.counters["rects"] =
         benchmark::Counter(double(inputRects) * state.iterations(), benchmark::Counter::kIsRate);
-    state.counters["Mpix"] = benchmark::Counter(double(kSide) * kSide * state.iterations() / 1e6,
-                                                benchmark::Counter::kIsRate);
+    state.counters["Mpix"] =
+        benchmark::Counter(double(kSide) * kSide * scale * scale * state.iterations() / 1e6,
+                           benchmark::Counter::kIsRate);
 }
 
+// The second argument scales the coordinates: the time follows the rectangle count, not the
+// area.
 void BM_RegionUnion(benchmark::State& state) {
     Combine(state, RGN_OR);
 }
 void BM_RegionIntersect(benchmark::State& state) {
     Combine(state, RGN_AND);
 }
-BENCHMARK(BM_RegionUnion)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RegionIntersect)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RegionUnion)
+    ->Args({1000, 1})
+    ->Args({4000, 1})
+    ->Args({16000, 1})
+    ->Args({4000, 100000})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RegionIntersect)
+    ->Args({1000, 1})
+    ->Args({4000, 1})
+    ->Args({16000, 1})
+    ->Args({4000, 100000})
+    ->Unit(benchmark::kMicrosecond);
 
 // One rectangle per run of a random side x side mask, in row order (as the mask conversion
 // hands them in) or shuffled.
