@@ -141,9 +141,9 @@ float PXF_GetDistance(float a, float b, float c, CPxPointF p) {
 }
 
 CPoint PXF_GetInterceptPoint(float g1, float c1, float g2, float c2) {
+    if (g1 == g2) return CPoint(INT32_MIN, INT32_MIN);  // parallel: no crossing
     const double x = (static_cast<double>(c2) - c1) / (static_cast<double>(g1) - g2);
     const double y = c1 + static_cast<double>(g1) * x;
-    if (g1 == g2) return CPoint(INT32_MIN, INT32_MIN);
     return CPoint(px::TruncToInt(x), px::TruncToInt(y));
 }
 

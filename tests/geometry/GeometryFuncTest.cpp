@@ -13,8 +13,10 @@ TEST(PxGeometryFunc, AngleOfPairs) {
     struct Case {
         CPxPointF q;
         float angle;
-    } cases[] = {{CPxPointF(0.f, 5.f), kPi / 2},     {CPxPointF(0.f, -5.f), 3 * kPi / 2},
-                 {CPxPointF(-5.f, 0.f), kPi},        {CPxPointF(0.f, 0.f), 0.f},
+    } cases[] = {{CPxPointF(0.f, 5.f), kPi / 2},
+                 {CPxPointF(0.f, -5.f), 3 * kPi / 2},
+                 {CPxPointF(-5.f, 0.f), kPi},
+                 {CPxPointF(0.f, 0.f), 0.f},
                  {CPxPointF(3.f, -3.f), -kPi / 4}};
     for (const Case& c : cases)
         EXPECT_NEAR(PXF_GetAngle(CPxPointF(0.f, 0.f), c.q), c.angle, 1e-6) << c.q.x << "," << c.q.y;
@@ -134,9 +136,9 @@ TEST(PxGeometryFunc, Decimals) {
     struct Case {
         float v;
         int eff, under, over;
-    } cases[] = {{5.f, 1, 0, 1},     {0.5f, 2, 1, 1},   {0.05f, 3, 2, 1}, {9.99f, 1, 2, 1},
-                 {0.f, 1, 0, 1},     {10.f, 0, 0, 2},   {3.25f, 1, 2, 1}, {4.f, 1, 0, 1},
-                 {0.1f, 2, 1, 1},    {123.25f, 0, 2, 3}, {-3.25f, 1, 2, 1}};
+    } cases[] = {{5.f, 1, 0, 1},  {0.5f, 2, 1, 1},    {0.05f, 3, 2, 1}, {9.99f, 1, 2, 1},
+                 {0.f, 1, 0, 1},  {10.f, 0, 0, 2},    {3.25f, 1, 2, 1}, {4.f, 1, 0, 1},
+                 {0.1f, 2, 1, 1}, {123.25f, 0, 2, 3}, {-3.25f, 1, 2, 1}};
     for (const Case& c : cases) {
         EXPECT_EQ(PXF_GetEffDecimalPoint(c.v), c.eff) << c.v;
         EXPECT_EQ(PXF_GetDecimalUnder(c.v), c.under) << c.v;

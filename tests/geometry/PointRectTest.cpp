@@ -69,7 +69,7 @@ TEST(PxPointF, ArithmeticResultTypes) {
 template <class R>
 class PxRectTest : public ::testing::Test {};
 using RectTypes = ::testing::Types<CPxRectF, CPxRectD>;
-TYPED_TEST_SUITE(PxRectTest, RectTypes);
+TYPED_TEST_SUITE(PxRectTest, RectTypes, );
 
 TYPED_TEST(PxRectTest, EmptinessNeedsBothExtentsZero) {
     using R = TypeParam;
