@@ -8,7 +8,7 @@
 
 // Sort direction. The histogram sorts descending for every value other than PXSD_ASCENDING;
 // CPxSort sorts descending only for PXSD_DESCENDING. Each says so where it sorts.
-enum PXT_SortDirection { PXSD_ASCENDING = 0, PXSD_DESCENDING = 1 };
+enum PXT_SortDirection : int { PXSD_ASCENDING = 0, PXSD_DESCENDING = 1 };
 
 // One extremum: its bin and value, and the bin and value of the neighbouring extremum of the
 // other kind before and after it (for a peak the valleys around it, for a valley the peaks).

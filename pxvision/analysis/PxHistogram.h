@@ -20,7 +20,7 @@
 class CPxImage;
 
 // The curves of a histogram.
-enum PXT_HistType {
+enum PXT_HistType : int {
     PXHT_HISTOGRAM = 0,  // counts
     PXHT_SMOOTHED = 1,   // box-smoothed counts
     PXHT_GRADIENT = 2,   // first difference of the smoothed counts

@@ -12,7 +12,7 @@
 
 // The key kind of a sorter. 2 and 4 are not key kinds: a sorter of either accepts no Add and
 // does not sort.
-enum PXT_SortType { PXST_FLOAT = 0, PXST_POINT = 1, PXST_STRING = 3 };
+enum PXT_SortType : int { PXST_FLOAT = 0, PXST_POINT = 1, PXST_STRING = 3 };
 
 // One (key, payload) pair. The float key also carries point keys.
 class PX_API CPxSortUnit : public CObject {
