@@ -49,20 +49,52 @@ TEST(PxPointF, EqualityIsNumeric) {
     EXPECT_TRUE(CPxPointD(-0.0, 0.0) == CPxPointD(0.0, 0.0));
 }
 
-TEST(PxPointF, ArithmeticResultTypes) {
-    const CPxPointF p(5.f, 7.f);
-    const CPxSizeF s(1.f, 2.f);
-    const CPxSizeF d = p - CPxPointF(2.f, 3.f);  // point minus point is a size
-    EXPECT_EQ(d, CPxSizeF(3.f, 4.f));
-    const CPxPointF a = s + p;  // size plus point is a point
-    EXPECT_EQ(a, CPxPointF(6.f, 9.f));
-    const CPxPointF b = s - p;
-    EXPECT_EQ(b, CPxPointF(-4.f, -5.f));
-    EXPECT_EQ(p - s, CPxPointF(4.f, 5.f));
-    EXPECT_EQ(-p, CPxPointF(-5.f, -7.f));
-    const CPxRectF r(0.f, 0.f, 2.f, 2.f);
-    EXPECT_EQ(p + &r, CPxRectF(5.f, 7.f, 7.f, 9.f));
-    EXPECT_EQ(s - &r, CPxRectF(-1.f, -2.f, 1.f, 0.f));
+// Point, size and rectangle of one precision.
+template <class P, class S, class R>
+struct Family {
+    using Point = P;
+    using Size = S;
+    using Rect = R;
+};
+template <class F>
+class PxPointTest : public ::testing::Test {};
+using Families = ::testing::Types<Family<CPxPointF, CPxSizeF, CPxRectF>,
+                                  Family<CPxPointD, CPxSizeD, CPxRectD>>;
+TYPED_TEST_SUITE(PxPointTest, Families, );
+
+TYPED_TEST(PxPointTest, ArithmeticResultTypes) {
+    using P = typename TypeParam::Point;
+    using S = typename TypeParam::Size;
+    using R = typename TypeParam::Rect;
+    const P p(5.f, 7.f);
+    const S s(1.f, 2.f);
+    const S d = p - P(2.f, 3.f);  // point minus point is a size
+    EXPECT_EQ(d, S(3.f, 4.f));
+    const P a = s + p;  // size plus point is a point
+    EXPECT_EQ(a, P(6.f, 9.f));
+    const P b = s - p;
+    EXPECT_EQ(b, P(-4.f, -5.f));
+    EXPECT_EQ(p - s, P(4.f, 5.f));
+    EXPECT_EQ(p + s, P(6.f, 9.f));
+    EXPECT_EQ(p + p, P(10.f, 14.f));
+    EXPECT_EQ(s + s, S(2.f, 4.f));
+    EXPECT_EQ(s - s, S(0.f, 0.f));
+    EXPECT_EQ(-p, P(-5.f, -7.f));
+    EXPECT_EQ(-s, S(-1.f, -2.f));
+    P q = p;
+    q += s;
+    q -= P(1.f, 1.f);
+    q.Offset(0.5f, -0.5f);
+    EXPECT_EQ(q, P(5.5f, 7.5f));
+    q = CPoint(3, -4);
+    EXPECT_EQ(q, P(3.f, -4.f));
+    const R r(0.f, 0.f, 2.f, 2.f);
+    EXPECT_EQ(p + &r, R(5.f, 7.f, 7.f, 9.f));
+    EXPECT_EQ(p - &r, R(-5.f, -7.f, -3.f, -5.f));
+    EXPECT_EQ(s - &r, R(-1.f, -2.f, 1.f, 0.f));
+    EXPECT_EQ(R(p, s), R(5.f, 7.f, 6.f, 9.f));
+    EXPECT_EQ(R(p, s).Size(), s);
+    EXPECT_EQ(r + p - p, r);
 }
 
 // Cases shared by both rectangle precisions.
