@@ -167,6 +167,37 @@ void MergeRegions(const RegionData& a, const RegionData& b, unsigned table, Regi
     out.updateBox();
 }
 
+// Orders rectangles by (top, bottom, left). When the tops span a range not much larger than the
+// count (rectangles from the rows of a mask or an image), a counting pass orders them by top
+// and only the short runs of equal top are sorted further.
+void SortByBand(std::vector<RECT>& rects) {
+    const auto byBand = [](const RECT& p, const RECT& q) {
+        if (p.top != q.top) return p.top < q.top;
+        if (p.bottom != q.bottom) return p.bottom < q.bottom;
+        return p.left < q.left;
+    };
+    const auto [lo, hi] = std::minmax_element(
+        rects.begin(), rects.end(), [](const RECT& p, const RECT& q) { return p.top < q.top; });
+    const int64_t range = int64_t{hi->top} - lo->top + 1;
+    if (range > 4 * static_cast<int64_t>(rects.size()) + 64) {
+        std::sort(rects.begin(), rects.end(), byBand);
+        return;
+    }
+    const LONG base = lo->top;
+    std::vector<uint32_t> start(static_cast<size_t>(range) + 1, 0);
+    for (const RECT& r : rects) ++start[static_cast<size_t>(int64_t{r.top} - base) + 1];
+    for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+    std::vector<RECT> sorted(rects.size());
+    for (const RECT& r : rects) sorted[start[static_cast<size_t>(int64_t{r.top} - base)]++] = r;
+    rects.swap(sorted);
+    for (auto first = rects.begin(); first != rects.end();) {
+        auto last = first + 1;
+        while (last != rects.end() && last->top == first->top) ++last;
+        if (!std::is_sorted(first, last, byBand)) std::sort(first, last, byBand);
+        first = last;
+    }
+}
+
 void BuildFromRects(std::vector<RECT>& rects, RegionData& out) {
     out.clear();
     rects.erase(
@@ -180,8 +211,7 @@ void BuildFromRects(std::vector<RECT>& rects, RegionData& out) {
         return p.left < q.left;
     };
     // Runs of a mask arrive in this order already; checking is cheaper than sorting.
-    if (!std::is_sorted(rects.begin(), rects.end(), byBand))
-        std::sort(rects.begin(), rects.end(), byBand);
+    if (!std::is_sorted(rects.begin(), rects.end(), byBand)) SortByBand(rects);
 
     // Rectangles with the same top and bottom form one band: their x intervals, sorted by left,
     // are merged in one pass. Bands that follow one another downwards without overlap are

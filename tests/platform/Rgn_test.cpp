@@ -343,6 +343,21 @@ TEST(RgnData, ManyRunsInAnyOrderBuildTheirUnion) {
     CRgn rgn;
     ASSERT_TRUE(FromBuffer(rgn, MakeBuffer(runs)));
     ASSERT_NO_FATAL_FAILURE(ExpectMatches(rgn, mask));
+
+    // Overlapping rectangles spread over the whole coordinate range, against successive unions.
+    std::uniform_int_distribution<int> far(-1000000000, 1000000000), len(1, 400000000);
+    std::vector<RECT> sparse;
+    CRgn united, piece;
+    united.CreateRectRgn(0, 0, 0, 0);
+    for (int i = 0; i < 300; ++i) {
+        const RECT r{far(rng), far(rng) / (1 + i % 3), 0, 0};
+        sparse.push_back(RECT{r.left, r.top, r.left + len(rng), r.top + len(rng) / (1 + i % 5)});
+        piece.CreateRectRgnIndirect(&sparse.back());
+        united.CombineRgn(&united, &piece, RGN_OR);
+    }
+    ASSERT_TRUE(FromBuffer(rgn, MakeBuffer(sparse)));
+    ExpectCanonical(rgn);
+    EXPECT_TRUE(rgn.EqualRgn(&united));
 }
 
 // Inconsistent headers are refused: FALSE, the region unchanged, nothing read past the buffer
