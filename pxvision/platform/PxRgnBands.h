@@ -1,4 +1,4 @@
-// The band representation behind CRgn. Private to the region engine and its tests.
+// The band representation behind CRgn, private to the region engine.
 //
 // A region is a list of bands sorted by top. Each band covers the rows [top, bottom) and holds
 // an even number of x coordinates in `xs` (from `first` to `end`), strictly increasing: the
