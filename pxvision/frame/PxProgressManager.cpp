@@ -16,11 +16,13 @@ CPxProgressManager::CPxProgressManager()
 // this manager (its callback context) and its dialog after they are gone, and a running
 // thread object cannot be destroyed safely.
 CPxProgressManager::~CPxProgressManager() {
-    m_RootUnit.Destroy();
+    // No more callbacks into a manager that is going away, even for a Cancel still queued.
+    m_ProgressThread.SetCallBack(nullptr, nullptr);
     m_pProgressDlg = nullptr;
     m_pProgressCtrl = nullptr;
     m_pCancelButton = nullptr;
     m_ProgressThread.EndThread();
+    m_RootUnit.Destroy();
 }
 
 int CPxProgressManager::Create(CWnd*, CProgressCtrl*, CWnd*) {
