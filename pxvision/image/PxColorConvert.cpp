@@ -1,0 +1,285 @@
+// Image-level colour conversions, MakeRGBA, the row-level entry points and the RGBA overlay.
+//
+// Every image-level conversion has the same shape: its accepted source models and the target
+// model are data (a row in a table), one prologue checks the source and (re)creates the
+// destination, and one row kernel with a fixed pixel step converts each row.
+#include "pxvision/image/PxColorConvert.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "pxvision/image/PxColorKernels.h"
+#include "pxvision/image/PxTypedImage.h"
+
+namespace {
+
+using RowKernel = void (*)(uint8_t* dst, const uint8_t* src, int width);
+
+// What a conversion accepts (one or two source models; PXCM_NONE fills the second place, and
+// no created image has that model) and produces.
+struct Models {
+    PXT_ColorModel first, second;
+};
+struct Conversion {
+    Models sources;
+    PXT_ColorModel target;
+};
+
+bool accepts(const CPxImage& src, Models models) {
+    if (!src.CheckCreated()) return false;
+    const PXT_ColorModel m = src.GetColorModel();
+    return m != PXCM_NONE && (m == models.first || m == models.second);
+}
+
+// The prologue and row loop of every re-creating conversion. `kernel` is called once per row
+// as kernel(dst row, src row, width).
+template <class Kernel>
+int convert(CPxImage& dst, const CPxImage& src, const Conversion& c, Kernel&& kernel) {
+    if (!accepts(src, c.sources)) return 0;
+    if (&dst == &src) {
+        // Re-creating the destination would free the source: convert into a temporary, then
+        // copy it in through the destination's own virtual Create.
+        CPxImage result;
+        convert(result, src, c, kernel);
+        dst.Create(static_cast<const CPxImage&>(result));
+        return 1;
+    }
+    dst.Create(c.target, src.Width(), src.Height(), src.GetImageInfo());
+    const int w = src.Width();
+    for (int y = 0; y < src.Height(); ++y) kernel(dst.GetLineData(y), src.GetLineData(y), w);
+    return 1;
+}
+
+template <int Step>
+void rgbToGray(uint8_t* d, const uint8_t* s, int w) {
+    px::detail::RgbToGrayRow(d, s, w, Step);
+}
+template <int Step>
+void grayToRgb(uint8_t* d, const uint8_t* s, int w) {
+    px::detail::GrayToRgbRow(d, s, w, Step);
+}
+template <int Step>
+void rgbToHsi(uint8_t* d, const uint8_t* s, int w) {
+    px::detail::RgbToHsiRow(d, s, w, Step);
+}
+template <int Step>
+void hsiToRgb(uint8_t* d, const uint8_t* s, int w) {
+    px::detail::HsiToRgbRow(d, s, w, Step);
+}
+
+void rgbToRgba(uint8_t* d, const uint8_t* s, int w) {
+    for (int x = 0; x < w; ++x, d += 4, s += 3) {
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+        d[3] = 0;
+    }
+}
+
+void rgbaToRgb(uint8_t* d, const uint8_t* s, int w) {
+    for (int x = 0; x < w; ++x, d += 3, s += 4) {
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+    }
+}
+
+// RGB sources include the packed 24-bit integer model, RGBA sources the packed 32-bit one.
+constexpr Models kRgbSources = {PXCM_RGB24, PXCM_INT24};
+constexpr Models kRgbaSources = {PXCM_RGBA32, PXCM_INT32};
+constexpr Models kGraySource = {PXCM_GRAY8, PXCM_NONE};
+constexpr Models kIndexSources = {PXCM_INDEX8, PXCM_GRAY8};
+
+// The 8/16-bit pair writes into an existing destination of the target model at least as large
+// as the source.
+bool fitsInto(const CPxImage& dst, PXT_ColorModel model, const CPxImage& src) {
+    return dst.CheckCreated() && dst.GetColorModel() == model && dst.Width() >= src.Width() &&
+           dst.Height() >= src.Height();
+}
+
+template <class Kernel>
+void eachRow(unsigned char** dst, const unsigned char* const* src, int width, int height,
+             Kernel&& kernel) {
+    if (!dst || !src || width <= 0) return;
+    for (int y = 0; y < height; ++y) kernel(dst[y], src[y], width);
+}
+
+}  // namespace
+
+int RGBtoRGBA(CPxImage& dst, const CPxImage& src) {
+    return convert(dst, src, {kRgbSources, PXCM_RGBA32}, rgbToRgba);
+}
+
+int RGBA2RGB(CPxImage& dst, const CPxImage& src) {
+    return convert(dst, src, {kRgbaSources, PXCM_RGB24}, rgbaToRgb);
+}
+
+int RGBtoG(CPxImage& dst, const CPxImage& src) {
+    return convert(dst, src, {kRgbSources, PXCM_GRAY8}, rgbToGray<3>);
+}
+
+int RGBAtoG(CPxImage& dst, const CPxImage& src) {
+    return convert(dst, src, {kRgbaSources, PXCM_GRAY8}, rgbToGray<4>);
+}
+
+int GtoRGB(CPxImage& dst, const CPxImage& src) {
+    return convert(dst, src, {kGraySource, PXCM_RGB24}, grayToRgb<3>);
+}
+
+int GtoRGBA(CPxImage& dst, const CPxImage& src) {
+    return convert(dst, src, {kGraySource, PXCM_RGBA32}, grayToRgb<4>);
+}
+
+int Index2RGBA(CPxImage& dst, const CPxImage& src) {
+    if (!accepts(src, kIndexSources) || !src.GetPalette()) return 0;
+    // The palette is read before the destination is (re)created.
+    uint32_t lut[256];
+    std::memcpy(lut, src.GetPalette(), sizeof lut);
+    return convert(dst, src, {kIndexSources, PXCM_RGBA32},
+                   [&lut](uint8_t* d, const uint8_t* s, int w) {
+                       for (int x = 0; x < w; ++x) std::memcpy(d + 4 * x, &lut[s[x]], 4);
+                   });
+}
+
+int G8toG16(CPxImage& dst, const CPxImage& src) {
+    if (!accepts(src, kGraySource) || !fitsInto(dst, PXCM_GRAY16, src)) return 0;
+    const int w = src.Width();
+    for (int y = 0; y < src.Height(); ++y) {
+        const uint8_t* s = src.GetLineData(y);
+        uint16_t* d = reinterpret_cast<uint16_t*>(dst.GetLineData(y));
+        for (int x = 0; x < w; ++x) d[x] = s[x];
+    }
+    return 1;
+}
+
+int G16toG8(CPxImage& dst, const CPxImage& src, int scale) {
+    if (!accepts(src, {PXCM_GRAY16, PXCM_NONE}) || !fitsInto(dst, PXCM_GRAY8, src)) return 0;
+    // One table for all 65536 values: min(v, 255), or v x 255 / M limited to 255.
+    std::vector<uint8_t> lut(65536);
+    const uint32_t m = scale ? px::detail::AoiMax16(src) : 0;
+    for (uint32_t v = 0; v < 65536; ++v) {
+        uint32_t out;
+        if (!scale)
+            out = v;
+        else if (m == 0)
+            out = v ? 255 : 0;
+        else
+            out = v * 255u / m;
+        lut[v] = static_cast<uint8_t>(std::min<uint32_t>(out, 255));
+    }
+    const int w = src.Width();
+    for (int y = 0; y < src.Height(); ++y) {
+        const uint16_t* s = reinterpret_cast<const uint16_t*>(src.GetLineData(y));
+        uint8_t* d = dst.GetLineData(y);
+        for (int x = 0; x < w; ++x) d[x] = lut[s[x]];
+    }
+    return 1;
+}
+
+int RGBtoHSI(CPxImage& dst, const CPxImage& src) {
+    return convert(dst, src, {kRgbSources, PXCM_HSI24}, rgbToHsi<3>);
+}
+
+int RGBA2HSIA(CPxImage& dst, const CPxImage& src) {
+    return convert(dst, src, {kRgbaSources, PXCM_HSIA32}, rgbToHsi<4>);
+}
+
+int HSItoRGB(CPxImage& dst, const CPxImage& src) {
+    return convert(dst, src, {{PXCM_HSI24, PXCM_NONE}, PXCM_RGB24}, hsiToRgb<3>);
+}
+
+int HSIA2RGBA(CPxImage& dst, const CPxImage& src) {
+    return convert(dst, src, {{PXCM_HSIA32, PXCM_NONE}, PXCM_RGBA32}, hsiToRgb<4>);
+}
+
+int MakeRGBA(CPxImage& dst, const CPxImage& src) {
+    switch (src.GetColorModel()) {
+        case PXCM_INDEX8:
+            Index2RGBA(dst, src);
+            return 1;
+        case PXCM_GRAY8:
+            GtoRGBA(dst, src);
+            return 1;
+        case PXCM_RGB24:
+            RGBtoRGBA(dst, src);
+            return 1;
+        case PXCM_RGBA32:
+        case PXCM_INT32:
+            if (&dst != &src) dst = src;
+            return 1;
+        case PXCM_HSIA32:
+            HSIA2RGBA(dst, src);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+int RGBtoG(unsigned char** dst, const unsigned char* const* src, int width, int height,
+           int bytesPerPixel) {
+    eachRow(dst, src, width, height, [bytesPerPixel](uint8_t* d, const uint8_t* s, int w) {
+        px::detail::RgbToGrayRow(d, s, w, bytesPerPixel);
+    });
+    return 1;
+}
+
+int GtoRGB(unsigned char** dst, const unsigned char* const* src, int width, int height,
+           int bytesPerPixel) {
+    eachRow(dst, src, width, height, [bytesPerPixel](uint8_t* d, const uint8_t* s, int w) {
+        px::detail::GrayToRgbRow(d, s, w, bytesPerPixel);
+    });
+    return 1;
+}
+
+int RGBtoHSI(unsigned char** dst, const unsigned char* const* src, int width, int height,
+             int bytesPerPixel) {
+    eachRow(dst, src, width, height, [bytesPerPixel](uint8_t* d, const uint8_t* s, int w) {
+        px::detail::RgbToHsiRow(d, s, w, bytesPerPixel);
+    });
+    return 1;
+}
+
+int HSItoRGB(unsigned char** dst, const unsigned char* const* src, int width, int height,
+             int bytesPerPixel) {
+    eachRow(dst, src, width, height, [bytesPerPixel](uint8_t* d, const uint8_t* s, int w) {
+        px::detail::HsiToRgbRow(d, s, w, bytesPerPixel);
+    });
+    return 1;
+}
+
+int PXF_Overlay(CPxImage& dst, CRect& dstRect, const CPxImage& src, CRect& srcRect,
+                float factor) {
+    if (dst.GetColorModel() != PXCM_RGBA32 || src.GetColorModel() != PXCM_RGBA32) return 0;
+    if (!dst.CheckCreated() || !src.CheckCreated()) return 1;
+    if (&dst == &src) {
+        const CPxImage copy(src);
+        return PXF_Overlay(dst, dstRect, copy, srcRect, factor);
+    }
+    // Source columns sx in [srcRect.left, srcRect.right) land at dx = sx + ox; keep those with
+    // both positions inside their images.
+    const int64_t ox = int64_t(dstRect.left) - srcRect.left;
+    const int64_t oy = int64_t(dstRect.top) - srcRect.top;
+    const int64_t sx0 = std::max<int64_t>({srcRect.left, 0, -ox});
+    const int64_t sx1 = std::min<int64_t>({srcRect.right, src.Width(), dst.Width() - ox});
+    const int64_t sy0 = std::max<int64_t>({srcRect.top, 0, -oy});
+    const int64_t sy1 = std::min<int64_t>({srcRect.bottom, src.Height(), dst.Height() - oy});
+    if (sx1 <= sx0) return 1;
+    const bool blend = factor == 0.5f;
+    for (int64_t sy = sy0; sy < sy1; ++sy) {
+        const uint8_t* s = src.GetLineData(int(sy)) + 4 * sx0;
+        uint8_t* d = dst.GetLineData(int(sy + oy)) + 4 * (sx0 + ox);
+        const int64_t n = sx1 - sx0;
+        if (!blend) {
+            std::memcpy(d, s, static_cast<size_t>(4 * n));
+            continue;
+        }
+        for (int64_t i = 0; i < n; ++i, s += 4, d += 4) {
+            d[0] = static_cast<uint8_t>(s[0] / 2 + d[0] / 2);
+            d[1] = static_cast<uint8_t>(s[1] / 2 + d[1] / 2);
+            d[2] = static_cast<uint8_t>(s[2] / 2 + d[2] / 2);
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,239 @@
+// Row kernels of the colour conversions: grey <-> RGB by integer weights, RGB <-> HSI through
+// tables that hold the exact per-pixel arithmetic.
+#include "pxvision/image/PxColorKernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+// Kernels worth a wider vector unit are built twice on x86-64 (baseline SSE2 and AVX2) and the
+// loader picks one per machine. Sanitizer builds keep one version.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PX_NO_KERNEL_CLONES 1
+#endif
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(PX_NO_KERNEL_CLONES) && !defined(PXV_SIMD_PORTABLE)
+#define PX_KERNEL_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define PX_KERNEL_CLONES
+#endif
+
+namespace px {
+namespace detail {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr float kThird = 0.33333334f;
+constexpr float kInv255 = 0.003921569f;
+constexpr float kHueScale = static_cast<float>(255.0 / (2.0 * kPi));
+constexpr float kHueToAngle = static_cast<float>(2.0 * kPi / 255.0);
+constexpr float kPi3 = static_cast<float>(kPi / 3.0);
+constexpr float k2Pi3 = static_cast<float>(2.0 * kPi / 3.0);
+constexpr float k4Pi3 = static_cast<float>(4.0 * kPi / 3.0);
+
+// --- grey <-> RGB
+
+inline uint8_t luma(unsigned b, unsigned g, unsigned r) {
+    return static_cast<uint8_t>((117u * b + 601u * g + 306u * r) >> 10);
+}
+
+PX_KERNEL_CLONES
+void rgbToGray3(uint8_t* dst, const uint8_t* src, int width) {
+    for (int x = 0; x < width; ++x)
+        dst[x] = luma(src[3 * x], src[3 * x + 1], src[3 * x + 2]);
+}
+
+PX_KERNEL_CLONES
+void rgbToGray4(uint8_t* dst, const uint8_t* src, int width) {
+    for (int x = 0; x < width; ++x)
+        dst[x] = luma(src[4 * x], src[4 * x + 1], src[4 * x + 2]);
+}
+
+PX_KERNEL_CLONES
+void grayToRgb3(uint8_t* dst, const uint8_t* src, int width) {
+    for (int x = 0; x < width; ++x) {
+        const uint8_t v = src[x];
+        dst[3 * x] = v;
+        dst[3 * x + 1] = v;
+        dst[3 * x + 2] = v;
+    }
+}
+
+PX_KERNEL_CLONES
+void grayToRgb4(uint8_t* dst, const uint8_t* src, int width) {
+    for (int x = 0; x < width; ++x) {
+        const uint8_t v = src[x];
+        dst[4 * x] = v;
+        dst[4 * x + 1] = v;
+        dst[4 * x + 2] = v;
+    }
+}
+
+// --- HSI tables
+
+float cosf32(float a) { return static_cast<float>(std::cos(static_cast<double>(a))); }
+
+// Hue of the chroma differences d1 = R - G, d2 = R - B: the numerator R - G/2 - B/2 is
+// (d1 + d2) / 2 and the radicand (R - G)^2 + (R - B)(G - B) is d1^2 + d2 (d2 - d1), both exact,
+// so the table gives bit for bit the per-pixel result. B > G exactly when d2 < d1.
+uint8_t hueOf(int d1, int d2) {
+    if (d1 == 0 && d2 == 0) return 0;
+    const double num = 0.5 * static_cast<double>(d1 + d2);
+    const double den = std::sqrt(static_cast<double>(d1 * d1 + d2 * (d2 - d1)));
+    double x = num / den;
+    x = x < -1.0 ? -1.0 : (x > 1.0 ? 1.0 : x);
+    double theta = std::acos(x);
+    if (d2 < d1) theta = 2.0 * kPi - theta;
+    return static_cast<uint8_t>(static_cast<int>(theta * static_cast<double>(kHueScale)));
+}
+
+uint8_t saturationOf(int sum, int mn) {
+    if (sum == 0 || sum == 3 * mn) return 0;  // R = G = B
+    const float t = 3.0f / static_cast<float>(sum);
+    const float s = (1.0f - t * static_cast<float>(mn)) * 255.0f;
+    return static_cast<uint8_t>(static_cast<int>(s + (s < 0.0f ? -0.5f : 0.5f)));
+}
+
+uint8_t intensityOf(int sum) {
+    return static_cast<uint8_t>(static_cast<int>(static_cast<float>(sum) * kThird + 0.5f));
+}
+
+struct ForwardTables {
+    uint8_t intensity[766];
+    uint8_t saturation[766 * 256];  // [sum][min]
+    uint8_t hue[511 * 511];         // [R - G + 255][R - B + 255]
+    ForwardTables() {
+        for (int s = 0; s < 766; ++s) {
+            intensity[s] = intensityOf(s);
+            for (int m = 0; m < 256; ++m) saturation[s * 256 + m] = 3 * m <= s ? saturationOf(s, m) : 0;
+        }
+        for (int d1 = -255; d1 <= 255; ++d1)
+            for (int d2 = -255; d2 <= 255; ++d2) hue[(d1 + 255) * 511 + d2 + 255] = hueOf(d1, d2);
+    }
+};
+
+const ForwardTables& forward() {
+    static const std::unique_ptr<ForwardTables> t(new ForwardTables);
+    return *t;
+}
+
+// The colour fractions r, g, b of (S, H). For S = 0 all three are 1/3, which gives exactly
+// R = G = B = I through the channel formula (c x I x 3 + 0.5 truncated).
+struct Fractions {
+    float b, g, r, pad;
+};
+
+Fractions fractionsOf(int sByte, int hByte) {
+    const float s = static_cast<float>(sByte) * kInv255;
+    const float theta = static_cast<float>(hByte) * kHueToAngle;
+    if (sByte == 0) return Fractions{kThird, kThird, kThird, 0.0f};
+    const float k = (1.0f - s) * kThird;
+    auto f = [s](float phi) { return (s * cosf32(phi) / cosf32(kPi3 - phi) + 1.0f) * kThird; };
+    Fractions c{0, 0, 0, 0};
+    if (theta <= k2Pi3) {
+        c.b = k;
+        c.r = f(theta);
+        c.g = 1.0f - (c.r + c.b);
+    } else if (theta <= k4Pi3) {
+        c.r = k;
+        c.g = f(theta - k2Pi3);
+        c.b = 1.0f - (c.r + c.g);
+    } else {
+        c.g = k;
+        c.b = f(theta - k4Pi3);
+        c.r = 1.0f - (c.g + c.b);
+    }
+    return c;
+}
+
+inline uint8_t channel(float c, float i) {
+    float v = c * i;
+    v = v * 3.0f;
+    v = v + 0.5f;
+    if (v >= 255.0f) return 255;
+    if (!(v > 0.0f)) return 0;
+    return static_cast<uint8_t>(v);
+}
+
+struct InverseTables {
+    Fractions frac[65536];  // [S][H]
+    InverseTables() {
+        for (int s = 0; s < 256; ++s)
+            for (int h = 0; h < 256; ++h) frac[s * 256 + h] = fractionsOf(s, h);
+    }
+};
+
+const InverseTables& inverse() {
+    static const std::unique_ptr<InverseTables> t(new InverseTables);
+    return *t;
+}
+
+}  // namespace
+
+void RgbToGrayRow(uint8_t* dst, const uint8_t* src, int width, int step) {
+    if (step == 3) {
+        rgbToGray3(dst, src, width);
+    } else if (step == 4) {
+        rgbToGray4(dst, src, width);
+    } else {
+        for (int x = 0; x < width; ++x, src += step) dst[x] = luma(src[0], src[1], src[2]);
+    }
+}
+
+void GrayToRgbRow(uint8_t* dst, const uint8_t* src, int width, int step) {
+    if (step == 3) {
+        grayToRgb3(dst, src, width);
+    } else if (step == 4) {
+        grayToRgb4(dst, src, width);
+    } else {
+        for (int x = 0; x < width; ++x, dst += step) dst[0] = dst[1] = dst[2] = src[x];
+    }
+}
+
+void RgbToHsiRow(uint8_t* dst, const uint8_t* src, int width, int step) {
+    const ForwardTables& t = forward();
+    for (int x = 0; x < width; ++x, src += step, dst += step) {
+        const int b = src[0], g = src[1], r = src[2];
+        const int sum = b + g + r;
+        const int mn = std::min(b, std::min(g, r));
+        const uint8_t i = t.intensity[sum];
+        const uint8_t s = t.saturation[sum * 256 + mn];
+        const uint8_t h = t.hue[(r - g + 255) * 511 + (r - b + 255)];
+        dst[0] = i;
+        dst[1] = s;
+        dst[2] = h;
+    }
+}
+
+void HsiToRgbRow(uint8_t* dst, const uint8_t* src, int width, int step) {
+    const InverseTables& t = inverse();
+    for (int x = 0; x < width; ++x, src += step, dst += step) {
+        const float i = src[0];
+        const Fractions& c = t.frac[src[1] * 256 + src[2]];
+        dst[0] = channel(c.b, i);
+        dst[1] = channel(c.g, i);
+        dst[2] = channel(c.r, i);
+    }
+}
+
+void RgbToHsiPixel(int b, int g, int r, uint8_t hsi[3]) {
+    const int sum = b + g + r;
+    hsi[0] = intensityOf(sum);
+    hsi[1] = saturationOf(sum, std::min(b, std::min(g, r)));
+    hsi[2] = hueOf(r - g, r - b);
+}
+
+void HsiToRgbPixel(int i, int s, int h, uint8_t bgr[3]) {
+    const Fractions c = fractionsOf(s, h);
+    bgr[0] = channel(c.b, static_cast<float>(i));
+    bgr[1] = channel(c.g, static_cast<float>(i));
+    bgr[2] = channel(c.r, static_cast<float>(i));
+}
+
+}  // namespace detail
+}  // namespace px

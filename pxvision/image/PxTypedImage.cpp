@@ -1,0 +1,302 @@
+// Typed images: word and double-word line statistics and area-of-interest operations, float
+// image, RGBA image colour fill, alpha mask and canvas resize.
+#include "pxvision/image/PxTypedImage.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "pxvision/image/PxRowLoop.h"
+
+namespace {
+
+// One-channel pixels of type T at row y.
+template <class T>
+const T* row(const CPxImage& img, int y) {
+    return reinterpret_cast<const T*>(img.GetLineData(y));
+}
+template <class T>
+T* row(CPxImage& img, int y) {
+    return reinterpret_cast<T*>(img.GetLineData(y));
+}
+
+// Calls take(v) for the pixels of row y (column x for a column walk) that the line statistics
+// take: see PxTypedImage.h. `alongRow` selects the direction.
+template <class T, class Take>
+void walkLine(const CPxImage& img, int line, bool alongRow, const CRect* rect,
+              const CPxBImage* mask, Take&& take) {
+    const int w = img.Width(), h = img.Height();
+    if (!img.CheckCreated()) return;
+    if (alongRow ? (line < 0 || line >= h) : (line < 0 || line >= w)) return;
+    if (!rect) {
+        if (alongRow) {
+            const T* p = row<T>(img, line);
+            for (int x = 0; x < w; ++x) take(p[x]);
+        } else {
+            for (int y = 0; y < h; ++y) take(row<T>(img, y)[line]);
+        }
+        return;
+    }
+    int l = std::max<int>(rect->left, 0), t = std::max<int>(rect->top, 0);
+    int r = std::min<int>(rect->right, w), b = std::min<int>(rect->bottom, h);
+    const bool useMask = mask && mask->CheckCreated();
+    if (mask && !useMask) return;  // an empty mask has no inside pixels
+    if (useMask) {
+        r = std::min(r, mask->Width());
+        b = std::min(b, mask->Height());
+    }
+    if (alongRow) {
+        if (line < t || line >= b) return;
+        const T* p = row<T>(img, line);
+        const BYTE* m = useMask ? mask->GetLineData(line) : nullptr;
+        for (int x = l; x < r; ++x)
+            if (!m || m[x]) take(p[x]);
+    } else {
+        if (line < l || line >= r) return;
+        for (int y = t; y < b; ++y)
+            if (!useMask || mask->GetLineData(y)[line]) take(row<T>(img, y)[line]);
+    }
+}
+
+template <class T>
+T lineMax(const CPxImage& img, int line, bool alongRow, const CRect* rect, const CPxBImage* mask) {
+    T best = 0;
+    walkLine<T>(img, line, alongRow, rect, mask, [&](T v) {
+        if (v > best) best = v;
+    });
+    return best;
+}
+
+template <class T>
+double lineMean(const CPxImage& img, int line, bool alongRow, int countZeros, const CRect* rect,
+                const CPxBImage* mask) {
+    uint64_t sum = 0, n = 0;
+    walkLine<T>(img, line, alongRow, rect, mask, [&](T v) {
+        if (v != 0 || countZeros) {
+            sum += v;
+            ++n;
+        }
+    });
+    return n ? static_cast<double>(sum) / static_cast<double>(n) : 0.0;
+}
+
+// Runs span(y, x0, x1) over the runs of the image's area of interest, row by row.
+template <class Span>
+void forEachAoiSpan(const CPxImage& img, Span&& span) {
+    if (!img.CheckCreated()) return;
+    CRect r;
+    CPxBImage mask;
+    img.GetAOIInfo(r, mask);
+    if (r.IsRectEmpty() || !mask.CheckCreated()) return;
+    const int right = std::min<int>(r.right, mask.Width());
+    const int bottom = std::min<int>(r.bottom, mask.Height());
+    for (int y = r.top; y < bottom; ++y)
+        px::ForEachSpan(mask.GetLineData(y), r.left, right, [&](int x0, int x1) { span(y, x0, x1); });
+}
+
+template <class T>
+T aoiMax(const CPxImage& img) {
+    T best = 0;
+    forEachAoiSpan(img, [&](int y, int x0, int x1) {
+        const T* p = row<T>(img, y);
+        for (int x = x0; x < x1; ++x) best = std::max(best, p[x]);
+    });
+    return best;
+}
+
+template <class T>
+T aoiMin(const CPxImage& img, T start) {
+    T best = start;
+    forEachAoiSpan(img, [&](int y, int x0, int x1) {
+        const T* p = row<T>(img, y);
+        for (int x = x0; x < x1; ++x) best = std::min(best, p[x]);
+    });
+    return best;
+}
+
+template <class T>
+double aoiMean(const CPxImage& img, int countZeros) {
+    uint64_t sum = 0, n = 0;
+    forEachAoiSpan(img, [&](int y, int x0, int x1) {
+        const T* p = row<T>(img, y);
+        if (countZeros) {
+            for (int x = x0; x < x1; ++x) sum += p[x];
+            n += static_cast<uint64_t>(x1 - x0);
+        } else {
+            for (int x = x0; x < x1; ++x) {
+                sum += p[x];
+                n += p[x] != 0;
+            }
+        }
+    });
+    return n ? static_cast<double>(sum) / static_cast<double>(n) : 0.0;
+}
+
+}  // namespace
+
+namespace px {
+namespace detail {
+uint16_t AoiMax16(const CPxImage& image) { return aoiMax<uint16_t>(image); }
+}  // namespace detail
+}  // namespace px
+
+// --- CPxWImage
+
+CPxWImage::~CPxWImage() = default;
+
+int CPxWImage::Create(int width, int height, int clear) {
+    return CPxImage::Create(PXCM_GRAY16, width, height, clear);
+}
+
+CPxWImage::Pixel CPxWImage::GetRowMax(int y, CRect* rect, CPxBImage* mask) const {
+    return lineMax<Pixel>(*this, y, true, rect, mask);
+}
+CPxWImage::Pixel CPxWImage::GetColumnMax(int x, CRect* rect, CPxBImage* mask) const {
+    return lineMax<Pixel>(*this, x, false, rect, mask);
+}
+double CPxWImage::GetRowMean(int y, int countZeros, CRect* rect, CPxBImage* mask) const {
+    return lineMean<Pixel>(*this, y, true, countZeros, rect, mask);
+}
+double CPxWImage::GetColumnMean(int x, int countZeros, CRect* rect, CPxBImage* mask) const {
+    return lineMean<Pixel>(*this, x, false, countZeros, rect, mask);
+}
+CPxWImage::Pixel CPxWImage::GetMax() const { return aoiMax<Pixel>(*this); }
+CPxWImage::Pixel CPxWImage::GetMin() const { return aoiMin<Pixel>(*this, 65535); }
+double CPxWImage::GetMean(int countZeros) const { return aoiMean<Pixel>(*this, countZeros); }
+
+CPxWImage& CPxWImage::operator+=(Pixel n) {
+    forEachAoiSpan(*this, [&](int y, int x0, int x1) {
+        Pixel* p = row<Pixel>(*this, y);
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t s = uint32_t(p[x]) + n;
+            p[x] = static_cast<Pixel>(s > 65535 ? 65535 : s);
+        }
+    });
+    return *this;
+}
+
+// --- CPxDWImage
+
+CPxDWImage::~CPxDWImage() = default;
+
+int CPxDWImage::Create(int width, int height, int clear) {
+    return CPxImage::Create(PXCM_INT32, width, height, clear);
+}
+
+CPxDWImage::Pixel CPxDWImage::GetRowMax(int y, CRect* rect, CPxBImage* mask) const {
+    return lineMax<Pixel>(*this, y, true, rect, mask);
+}
+CPxDWImage::Pixel CPxDWImage::GetColumnMax(int x, CRect* rect, CPxBImage* mask) const {
+    return lineMax<Pixel>(*this, x, false, rect, mask);
+}
+double CPxDWImage::GetRowMean(int y, int countZeros, CRect* rect, CPxBImage* mask) const {
+    return lineMean<Pixel>(*this, y, true, countZeros, rect, mask);
+}
+double CPxDWImage::GetColumnMean(int x, int countZeros, CRect* rect, CPxBImage* mask) const {
+    return lineMean<Pixel>(*this, x, false, countZeros, rect, mask);
+}
+CPxDWImage::Pixel CPxDWImage::GetMax() const { return aoiMax<Pixel>(*this); }
+CPxDWImage::Pixel CPxDWImage::GetMin() const { return aoiMin<Pixel>(*this, 2147483647u); }
+double CPxDWImage::GetMean(int countZeros) const { return aoiMean<Pixel>(*this, countZeros); }
+
+CPxDWImage& CPxDWImage::operator+=(Pixel n) {
+    forEachAoiSpan(*this, [&](int y, int x0, int x1) {
+        Pixel* p = row<Pixel>(*this, y);
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t s = p[x] + n;  // wraps modulo 2^32
+            p[x] = (s & 0x80000000u) ? 2147483647u : s;
+        }
+    });
+    return *this;
+}
+
+// --- CPxFloatImage
+
+CPxFloatImage::~CPxFloatImage() = default;
+
+// --- CPxRGBAImage
+
+CPxRGBAImage::~CPxRGBAImage() = default;
+
+CPxRGBAImage& CPxRGBAImage::operator+=(int n) {
+    if (!CheckCreated()) return *this;
+    // One table for the whole image: the byte arithmetic of CPxRGBA::operator+=.
+    BYTE lut[256];
+    for (int v = 0; v < 256; ++v) lut[v] = px::detail::AddWrapSat(BYTE(v), n);
+    const int w = Width();
+    for (int y = 0; y < Height(); ++y) {
+        BYTE* p = GetLineData(y);
+        for (int x = 0; x < w; ++x, p += 4) {
+            p[0] = lut[p[0]];
+            p[1] = lut[p[1]];
+            p[2] = lut[p[2]];
+        }
+    }
+    return *this;
+}
+
+int CPxRGBAImage::SetColor(DWORD color, CRect rect) {
+    if (!CheckCreated()) return 0;
+    const PXT_ColorModel model = GetColorModel();
+    if (model != PXCM_RGB24 && model != PXCM_RGBA32) return 0;
+    if (rect.left == 0 && rect.top == 0 && rect.right == 0 && rect.bottom == 0) rect = GetRect();
+    const int l = std::max<int>(rect.left, 0), t = std::max<int>(rect.top, 0);
+    const int r = std::min<int>(rect.right, Width()), b = std::min<int>(rect.bottom, Height());
+    const CPxRGB c(color);
+    const int step = model == PXCM_RGB24 ? 3 : 4;
+    for (int y = t; y < b; ++y) {
+        BYTE* p = GetLineData(y) + static_cast<ptrdiff_t>(l) * step;
+        for (int x = l; x < r; ++x, p += step) {
+            p[0] = c.blue;
+            p[1] = c.green;
+            p[2] = c.red;
+        }
+    }
+    return 1;
+}
+
+CRect CPxRGBAImage::GetUsingImage(CPxImage& mask, CRect& rect) const {
+    if (GetColorModel() != PXCM_RGBA32) return CRect(0, 0, 0, 0);
+    mask.Create(PXCM_GRAY8, rect.Width(), rect.Height(), 1);
+    if (!mask.CheckCreated()) return CRect(0, 0, 0, 0);
+    int minX = INT32_MAX, minY = INT32_MAX, maxX = -1, maxY = -1;
+    const int x0 = std::max<int>(rect.left, 0), x1 = std::min<int>(rect.right, Width());
+    const int y0 = std::max<int>(rect.top, 0), y1 = std::min<int>(rect.bottom, Height());
+    for (int y = y0; y < y1; ++y) {
+        const BYTE* p = GetLineData(y);
+        BYTE* m = mask.GetLineData(y - rect.top);
+        for (int x = x0; x < x1; ++x) {
+            if (p[4 * static_cast<ptrdiff_t>(x) + 3] == 0) continue;
+            const int mx = x - rect.left, my = y - rect.top;
+            m[mx] = 255;
+            minX = std::min(minX, mx);
+            maxX = std::max(maxX, mx);
+            minY = std::min(minY, my);
+            maxY = std::max(maxY, my);
+        }
+    }
+    if (maxX < 0) return CRect(0, 0, 0, 0);
+    return CRect(minX, minY, maxX + 1, maxY + 1);
+}
+
+int CPxRGBAImage::ReSize(int left, int top, int right, int bottom, DWORD fill) {
+    const int64_t nw = int64_t(Width()) + left + right;
+    const int64_t nh = int64_t(Height()) + top + bottom;
+    if (nw <= 0 || nh <= 0 || nw > INT32_MAX || nh > INT32_MAX) return 0;
+    if (CheckCreated() && GetByteCount() != 4) return 0;
+    CPxRGBAImage canvas;
+    canvas.Create(PXCM_RGBA32, int(nw), int(nh), 1);
+    canvas.SetColor(fill, CRect(0, 0, 0, 0));
+    if (CheckCreated()) {
+        // Old columns that land inside the canvas: 0 <= x + left < nw.
+        const int64_t xs = std::max<int64_t>(0, -left), xe = std::min<int64_t>(Width(), nw - left);
+        const int64_t ys = std::max<int64_t>(0, -top), ye = std::min<int64_t>(Height(), nh - top);
+        for (int64_t y = ys; y < ye; ++y) {
+            if (xe <= xs) break;
+            std::memcpy(canvas.GetLineData(int(y + top)) + 4 * (xs + left),
+                        GetLineData(int(y)) + 4 * xs, static_cast<size_t>(4 * (xe - xs)));
+        }
+    }
+    Create(static_cast<const CPxImage&>(canvas));
+    return 1;
+}
