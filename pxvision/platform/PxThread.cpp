@@ -350,15 +350,23 @@ int GetThreadPriority(HANDLE thread) {
     return obj->priority;
 }
 
-DWORD GetCurrentThreadId() { return self().id; }
+DWORD GetCurrentThreadId() {
+    return self().id;
+}
 
 // ---- critical sections ----------------------------------------------------------------------
 
 void InitializeCriticalSection(CRITICAL_SECTION*) {}
 void DeleteCriticalSection(CRITICAL_SECTION*) {}
-void EnterCriticalSection(CRITICAL_SECTION* cs) { cs->mutex.lock(); }
-BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs) { return cs->mutex.try_lock() ? TRUE : FALSE; }
-void LeaveCriticalSection(CRITICAL_SECTION* cs) { cs->mutex.unlock(); }
+void EnterCriticalSection(CRITICAL_SECTION* cs) {
+    cs->mutex.lock();
+}
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs) {
+    return cs->mutex.try_lock() ? TRUE : FALSE;
+}
+void LeaveCriticalSection(CRITICAL_SECTION* cs) {
+    cs->mutex.unlock();
+}
 
 // ---- thread messages ------------------------------------------------------------------------
 

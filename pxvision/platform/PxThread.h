@@ -131,8 +131,14 @@ public:
     CCriticalSection(const CCriticalSection&) = delete;
     CCriticalSection& operator=(const CCriticalSection&) = delete;
 
-    BOOL Lock() { m_sect.mutex.lock(); return TRUE; }
-    BOOL Unlock() { m_sect.mutex.unlock(); return TRUE; }
+    BOOL Lock() {
+        m_sect.mutex.lock();
+        return TRUE;
+    }
+    BOOL Unlock() {
+        m_sect.mutex.unlock();
+        return TRUE;
+    }
     BOOL TryLock() { return m_sect.mutex.try_lock() ? TRUE : FALSE; }
     operator CRITICAL_SECTION*() { return &m_sect; }  // NOLINT: like the framework's
 
@@ -158,7 +164,9 @@ PX_API BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT removeF
 // Waits up to the given time until the calling thread has a message; TRUE when one is there.
 PX_API BOOL PxWaitMessage(DWORD milliseconds);
 // Accepted for the framework's loop shape; there is no keyboard translation here.
-inline BOOL TranslateMessage(const MSG*) { return FALSE; }
+inline BOOL TranslateMessage(const MSG*) {
+    return FALSE;
+}
 // Hands the message to the calling thread's handler (see above); returns its result.
 PX_API LRESULT DispatchMessage(const MSG* msg);
 

@@ -18,7 +18,9 @@ BOOL WinThreadPreTranslate(CWinThread* thread, MSG* msg) {
 LRESULT WinThreadDispatch(CWinThread* thread, const MSG& msg) {
     return CWinThreadAccess::dispatch(thread, msg);
 }
-CWinThread* CurrentWinThread() { return t_current; }
+CWinThread* CurrentWinThread() {
+    return t_current;
+}
 }  // namespace px::detail
 
 const PxMessageMap* CWinThread::GetThisMessageMap() {
@@ -27,7 +29,9 @@ const PxMessageMap* CWinThread::GetThisMessageMap() {
     return &map;
 }
 
-const PxMessageMap* CWinThread::GetMessageMap() const { return GetThisMessageMap(); }
+const PxMessageMap* CWinThread::GetMessageMap() const {
+    return GetThisMessageMap();
+}
 
 CWinThread::CWinThread() = default;
 
@@ -51,17 +55,25 @@ BOOL CWinThread::CreateThread(DWORD createFlags, UINT, void*) {
     return TRUE;
 }
 
-DWORD CWinThread::ResumeThread() { return ::ResumeThread(m_hThread); }
+DWORD CWinThread::ResumeThread() {
+    return ::ResumeThread(m_hThread);
+}
 
-BOOL CWinThread::SetThreadPriority(int priority) { return ::SetThreadPriority(m_hThread, priority); }
+BOOL CWinThread::SetThreadPriority(int priority) {
+    return ::SetThreadPriority(m_hThread, priority);
+}
 
-int CWinThread::GetThreadPriority() { return ::GetThreadPriority(m_hThread); }
+int CWinThread::GetThreadPriority() {
+    return ::GetThreadPriority(m_hThread);
+}
 
 BOOL CWinThread::PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return m_nThreadID ? ::PostThreadMessage(m_nThreadID, message, wParam, lParam) : FALSE;
 }
 
-BOOL CWinThread::InitInstance() { return FALSE; }
+BOOL CWinThread::InitInstance() {
+    return FALSE;
+}
 
 int CWinThread::Run() {
     while (GetMessage(&m_msgCur, nullptr, 0, 0)) {
@@ -74,7 +86,9 @@ int CWinThread::ExitInstance() {
     return m_msgCur.message == WM_QUIT ? static_cast<int>(m_msgCur.wParam) : 0;
 }
 
-BOOL CWinThread::PreTranslateMessage(MSG*) { return FALSE; }
+BOOL CWinThread::PreTranslateMessage(MSG*) {
+    return FALSE;
+}
 
 void CWinThread::Delete() {
     if (m_bAutoDelete) delete this;
@@ -135,4 +149,6 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority, UINT
     return thread;
 }
 
-CWinThread* AfxGetThread() { return t_current; }
+CWinThread* AfxGetThread() {
+    return t_current;
+}

@@ -47,6 +47,7 @@ struct PxMessageMap {
     const PxMessageMapEntry* entries;
 };
 
+// clang-format off
 #define DECLARE_MESSAGE_MAP()                                   \
 protected:                                                      \
     static const PxMessageMap* GetThisMessageMap();             \
@@ -65,6 +66,7 @@ protected:                                                      \
     static const PxMessageMap map = {TheBaseClass::GetThisMessageMap(), entries};       \
     return &map;                                                                         \
     }
+// clang-format on
 
 // A worker thread's function (AfxBeginThread with a function): its result is the exit code.
 typedef UINT (*AFX_THREADPROC)(LPVOID param);
@@ -121,9 +123,9 @@ private:
 
 // Creates an object of the given class (which must derive from CWinThread and be creatable) and
 // starts it. Null when the class is unsuitable or no thread could be made.
-PX_API CWinThread* AfxBeginThread(CRuntimeClass* threadClass,
-                                  int priority = THREAD_PRIORITY_NORMAL, UINT stackSize = 0,
-                                  DWORD createFlags = 0, void* security = nullptr);
+PX_API CWinThread* AfxBeginThread(CRuntimeClass* threadClass, int priority = THREAD_PRIORITY_NORMAL,
+                                  UINT stackSize = 0, DWORD createFlags = 0,
+                                  void* security = nullptr);
 // Starts a worker thread running proc(param); the object deletes itself when it ends.
 PX_API CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param,
                                   int priority = THREAD_PRIORITY_NORMAL, UINT stackSize = 0,

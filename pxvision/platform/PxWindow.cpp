@@ -14,7 +14,9 @@ HWND PxCreateWindowHandle() {
 
 void CWnd::Invalidate(BOOL) {}
 
-void CWnd::InvalidateRect(const tagRECT*, BOOL bErase) { Invalidate(bErase); }
+void CWnd::InvalidateRect(const tagRECT*, BOOL bErase) {
+    Invalidate(bErase);
+}
 
 BOOL CWnd::ShowWindow(int nCmdShow) {
     return m_visible.exchange(nCmdShow != SW_HIDE) ? TRUE : FALSE;
@@ -43,7 +45,9 @@ CView::~CView() {
     if (m_pDocument) m_pDocument->RemoveView(this);
 }
 
-void CView::OnUpdate(CView*, LPARAM, CObject*) { Invalidate(TRUE); }
+void CView::OnUpdate(CView*, LPARAM, CObject*) {
+    Invalidate(TRUE);
+}
 
 CDocument::~CDocument() {
     std::lock_guard<std::mutex> guard(m_lock);

@@ -9,7 +9,9 @@
 
 namespace {
 
-std::vector<int> contents(const CArray<int, int>& a) { return std::vector<int>(a.begin(), a.end()); }
+std::vector<int> contents(const CArray<int, int>& a) {
+    return std::vector<int>(a.begin(), a.end());
+}
 
 CArray<int, int> make(std::initializer_list<int> values) {
     CArray<int, int> a;

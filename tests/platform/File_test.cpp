@@ -1,6 +1,5 @@
 // CFile, CStdioFile, CSharedFile and the global memory blocks.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -37,7 +36,8 @@ TEST_F(FileTest, WriteSeekReadAndLength) {
     const std::string p = path("data.bin");
     {
         CFile f;
-        ASSERT_TRUE(f.Open(p.c_str(), CFile::modeCreate | CFile::modeReadWrite | CFile::typeBinary));
+        ASSERT_TRUE(
+            f.Open(p.c_str(), CFile::modeCreate | CFile::modeReadWrite | CFile::typeBinary));
         f.Write("0123456789", 10);
         EXPECT_EQ(f.GetLength(), 10u);
         EXPECT_EQ(f.Seek(-4, CFile::end), 6u);
@@ -69,7 +69,8 @@ TEST_F(FileTest, OpenFailuresReportTheirCause) {
     };
     const Case cases[] = {
         {m_dir + "/missing", CFile::modeRead, CFileException::fileNotFound},
-        {m_dir + "/no/such/dir/file", CFile::modeCreate | CFile::modeWrite, CFileException::fileNotFound},
+        {m_dir + "/no/such/dir/file", CFile::modeCreate | CFile::modeWrite,
+         CFileException::fileNotFound},
         {existing + "/below_a_file", CFile::modeRead, CFileException::badPath},
         {m_dir, CFile::modeWrite, CFileException::accessDenied},
         {existing, CFile::modeCreatePrivate | CFile::modeWrite, CFileException::accessDenied},

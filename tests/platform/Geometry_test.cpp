@@ -12,14 +12,14 @@ struct EmptyCase {
 
 TEST(RectTest, EmptinessIsWidthOrHeightNotPositive) {
     const EmptyCase cases[] = {
-        {CRect(0, 0, 0, 0), TRUE, TRUE},      {CRect(0, 0, 1, 1), FALSE, FALSE},
-        {CRect(5, 5, 5, 9), TRUE, FALSE},     {CRect(5, 5, 9, 5), TRUE, FALSE},
-        {CRect(9, 0, 5, 4), TRUE, FALSE},     {CRect(0, 9, 4, 5), TRUE, FALSE},
+        {CRect(0, 0, 0, 0), TRUE, TRUE},       {CRect(0, 0, 1, 1), FALSE, FALSE},
+        {CRect(5, 5, 5, 9), TRUE, FALSE},      {CRect(5, 5, 9, 5), TRUE, FALSE},
+        {CRect(9, 0, 5, 4), TRUE, FALSE},      {CRect(0, 9, 4, 5), TRUE, FALSE},
         {CRect(-3, -3, -1, -1), FALSE, FALSE}, {CRect(0, 0, 0, 7), TRUE, FALSE},
     };
     for (const EmptyCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.r.left << "," << c.r.top << "," << c.r.right << ","
-                                        << c.r.bottom);
+        SCOPED_TRACE(testing::Message()
+                     << c.r.left << "," << c.r.top << "," << c.r.right << "," << c.r.bottom);
         EXPECT_EQ(c.r.IsRectEmpty(), c.empty);
         EXPECT_EQ(c.r.IsRectNull() != 0, c.null != 0);
     }
@@ -58,9 +58,11 @@ TEST(RectTest, IntersectAndUnionTable) {
     const CRect zero(0, 0, 0, 0);
     const PairCase cases[] = {
         // overlapping
-        {CRect(0, 0, 10, 10), CRect(5, 5, 15, 15), TRUE, CRect(5, 5, 10, 10), TRUE, CRect(0, 0, 15, 15)},
+        {CRect(0, 0, 10, 10), CRect(5, 5, 15, 15), TRUE, CRect(5, 5, 10, 10), TRUE,
+         CRect(0, 0, 15, 15)},
         // one inside the other
-        {CRect(0, 0, 10, 10), CRect(2, 3, 4, 5), TRUE, CRect(2, 3, 4, 5), TRUE, CRect(0, 0, 10, 10)},
+        {CRect(0, 0, 10, 10), CRect(2, 3, 4, 5), TRUE, CRect(2, 3, 4, 5), TRUE,
+         CRect(0, 0, 10, 10)},
         // touching edges share no pixel
         {CRect(0, 0, 5, 5), CRect(5, 0, 9, 5), FALSE, zero, TRUE, CRect(0, 0, 9, 5)},
         // apart

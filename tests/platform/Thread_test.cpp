@@ -184,7 +184,12 @@ TEST(ThreadTest, ExitCodeIsStillActiveUntilTheFunctionReturns) {
 
 TEST(ThreadTest, SuspendedThreadStartsOnResume) {
     std::atomic<bool> ran{false};
-    Handle t(px::StartThread([&] { ran = true; return DWORD(7); }, CREATE_SUSPENDED));
+    Handle t(px::StartThread(
+        [&] {
+            ran = true;
+            return DWORD(7);
+        },
+        CREATE_SUSPENDED));
     EXPECT_EQ(WaitForSingleObject(t, 30), WAIT_TIMEOUT);
     EXPECT_FALSE(ran.load());
     EXPECT_EQ(ResumeThread(t), 1u);

@@ -44,8 +44,8 @@ Log* CBaseTestThread::s_log = nullptr;
 IMPLEMENT_DYNAMIC(CBaseTestThread, CWinThread)
 
 BEGIN_MESSAGE_MAP(CBaseTestThread, CWinThread)
-    ON_THREAD_MESSAGE(MSG_BASE_ONLY, OnBaseOnly)
-    ON_THREAD_MESSAGE(MSG_ADD, OnAddInBase)
+ON_THREAD_MESSAGE(MSG_BASE_ONLY, OnBaseOnly)
+ON_THREAD_MESSAGE(MSG_ADD, OnAddInBase)
 END_MESSAGE_MAP()
 
 class CUiTestThread : public CBaseTestThread {
@@ -81,7 +81,7 @@ protected:
 IMPLEMENT_DYNCREATE(CUiTestThread, CBaseTestThread)
 
 BEGIN_MESSAGE_MAP(CUiTestThread, CBaseTestThread)
-    ON_THREAD_MESSAGE(MSG_ADD, OnAdd)
+ON_THREAD_MESSAGE(MSG_ADD, OnAdd)
 END_MESSAGE_MAP()
 
 // InitInstance refuses: the loop never runs, ExitInstance still gives the exit code.
@@ -126,8 +126,8 @@ DWORD exitCodeOf(HANDLE h) {
 TEST(WinThreadTest, RunsInitLoopHandlersAndExitWithTheQuitCode) {
     Log log;
     CBaseTestThread::s_log = &log;
-    CWinThread* t = AfxBeginThread(RUNTIME_CLASS(CUiTestThread), THREAD_PRIORITY_NORMAL, 0,
-                                   CREATE_SUSPENDED);
+    CWinThread* t =
+        AfxBeginThread(RUNTIME_CLASS(CUiTestThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     ASSERT_NE(t, nullptr);
     EXPECT_TRUE(t->IsKindOf(RUNTIME_CLASS(CUiTestThread)));
     t->m_bAutoDelete = FALSE;  // we wait on its handle after it ends
@@ -155,8 +155,8 @@ TEST(WinThreadTest, RunsInitLoopHandlersAndExitWithTheQuitCode) {
 }
 
 TEST(WinThreadTest, RefusedInitInstanceSkipsTheLoop) {
-    CWinThread* t = AfxBeginThread(RUNTIME_CLASS(CRefusingThread), THREAD_PRIORITY_NORMAL, 0,
-                                   CREATE_SUSPENDED);
+    CWinThread* t =
+        AfxBeginThread(RUNTIME_CLASS(CRefusingThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     ASSERT_NE(t, nullptr);
     t->m_bAutoDelete = FALSE;
     t->ResumeThread();
@@ -168,8 +168,8 @@ TEST(WinThreadTest, RefusedInitInstanceSkipsTheLoop) {
 
 TEST(WinThreadTest, AutoDeleteFreesTheObjectWhenTheThreadEnds) {
     const int before = CCountedThread::s_destroyed.load();
-    CWinThread* t = AfxBeginThread(RUNTIME_CLASS(CCountedThread), THREAD_PRIORITY_NORMAL, 0,
-                                   CREATE_SUSPENDED);
+    CWinThread* t =
+        AfxBeginThread(RUNTIME_CLASS(CCountedThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     ASSERT_NE(t, nullptr);
     // Keep a handle of our own: the object's is closed when it deletes itself.
     HANDLE h = PxDuplicateHandle(t->m_hThread);

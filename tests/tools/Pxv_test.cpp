@@ -3,7 +3,6 @@
 // Runs the pxv program built beside this test (<build>/tools/pxv/pxv); skipped when the build
 // has no tools.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,7 +53,8 @@ protected:
         const std::string cmd =
             "'" + m_pxv + "' " + args + " >'" + m_tmp + "/out' 2>'" + m_tmp + "/err'";
         const int raw = std::system(cmd.c_str());
-        Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(m_tmp + "/out"), slurp(m_tmp + "/err")};
+        Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(m_tmp + "/out"),
+                  slurp(m_tmp + "/err")};
         return r;
     }
     std::string m_pxv, m_tmp;
