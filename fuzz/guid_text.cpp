@@ -24,9 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const size_t len = std::strlen(text.get());
-    if (len != 38) std::abort();
+    if (len < 38 || len > 40) std::abort();
     const CString back = g.GetString(CPxGUID::GUID_REGISTRY);
-    if (back.GetLength() != 40 || back.Left(38).CompareNoCase(text.get()) != 0) std::abort();
+    if (back.GetLength() != 40 || back.Left(38).CompareNoCase(CString(text.get(), 38)) != 0) {
+        std::abort();
+    }
     CPxGUID again;
     if (again.SetString(back.Left(38)) != 1 || !(again == g)) std::abort();
     return 0;

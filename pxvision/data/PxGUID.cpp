@@ -171,9 +171,15 @@ CString CPxGUID::GetString(PXT_GUIDType type) const {
 
 int CPxGUID::SetString(const char* text) {
     if (!text) return 0;
-    // Look at no more than one character past the braced form: enough to tell "too long".
-    const size_t n = ::strnlen(text, 39);
-    if (n != 38 || text[0] != '{' || text[37] != '}') return 0;
+    // Look at no more than three characters past the braced form: enough to tell "too long".
+    const size_t n = ::strnlen(text, 41);
+    if (n < 38 || text[0] != '{' || text[37] != '}') return 0;
+    // The registry text form's own line break may follow.
+    const char* rest = text + 38;
+    if (std::strcmp(rest, "") != 0 && std::strcmp(rest, "\n") != 0 &&
+        std::strcmp(rest, "\r\n") != 0) {
+        return 0;
+    }
     _GUID g;
     if (!parseUuidText(text + 1, g)) return 0;
     *this = g;

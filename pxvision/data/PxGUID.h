@@ -8,7 +8,7 @@
 // {XXXXXXXX-XXXX-xxxx-XXXX-XXXXXXXXXXXX}, where the third field is written in lower-case
 // hexadecimal and all other fields in upper case; forms 0 to 2 add a line of source code with
 // the placeholders <<class>>, <<external_name>> or <<name>> for the user to replace.
-// SetString reads back exactly the 38-character braced form.
+// SetString reads the braced form back (with or without the registry form's line break).
 #pragma once
 
 #include "pxvision/platform/PxString.h"
@@ -27,7 +27,7 @@ public:
 
     CPxGUID() { Empty(); }
     CPxGUID(const _GUID& g) { *this = g; }  // NOLINT: implicit, a value copy
-    CPxGUID(const char* text) {  // NOLINT: implicit, parses the braced form
+    CPxGUID(const char* text) {             // NOLINT: implicit, parses the braced form
         Empty();
         SetString(text);
     }
@@ -63,9 +63,10 @@ public:
 
     // The text of the form; an empty text for a type outside 0 ... 3.
     CString GetString(PXT_GUIDType type = GUID_REGISTRY) const;
-    // Reads the 38-character braced form {8-4-4-4-12 hexadecimal digits, either case}: 1 and the
-    // new value on success. Any other text (shorter, longer, a misplaced brace or hyphen, a
-    // character that is not a hexadecimal digit, null) answers 0 and leaves the value unchanged.
+    // Reads the 38-character braced form {8-4-4-4-12 hexadecimal digits, either case}, optionally
+    // followed by the line break of the registry text form ("\r\n" or "\n"): 1 and the new value
+    // on success. Any other text (shorter, longer, a misplaced brace or hyphen, a character that
+    // is not a hexadecimal digit, null) answers 0 and leaves the value unchanged.
     int SetString(const char* text);
 
     // The 16-byte little-endian binary form: first field (4 bytes), second (2), third (2), the

@@ -301,7 +301,7 @@ int PXF_RDSetFromString(PXT_RDataType type, void* data, CString text) {
     return setFromText(type, data, text.GetString(), static_cast<size_t>(text.GetLength())) ? 1 : 0;
 }
 
-int PXF_RDIsIntForm(CString& text) {
+int PXF_RDIsIntForm(const CString& text) {
     return allDigits(text.GetString(), static_cast<size_t>(text.GetLength())) ? 1 : 0;
 }
 

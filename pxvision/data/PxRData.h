@@ -50,7 +50,7 @@ PX_API void PXF_RDGet(PXT_RDataType type, void* dst, void* src);
 // or rejected text or null storage. PXRD_RAW32 and PXRD_BLOCK write nothing and answer 1.
 PX_API int PXF_RDSetFromString(PXT_RDataType type, void* data, CString text);
 // 1 when every character is a decimal digit (an empty text counts), else 0.
-PX_API int PXF_RDIsIntForm(CString& text);
+PX_API int PXF_RDIsIntForm(const CString& text);
 // 1 when every character is a decimal digit or '.', with at most one '.' (an empty text
 // counts), else 0.
 PX_API int PXF_RDIsDoubleForm(CString text);

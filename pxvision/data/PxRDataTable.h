@@ -117,6 +117,7 @@ public:
     int Create(CPxRDTHeader& header);
 
     CPxRDTHeader& GetHeader() { return m_header; }
+    const CPxRDTHeader& GetHeader() const { return m_header; }
     int GetRowCount() const { return m_rows.GetCount(); }
     int GetColCount() const { return m_header.GetCount(); }
 

@@ -49,6 +49,9 @@ TEST(GUID, ParseRoundTripAndCase) {
     EXPECT_TRUE(back == g);
     EXPECT_TRUE(g == static_cast<const char*>(text));
     EXPECT_TRUE(g == "{0123abcd-4567-89EF-fedc-ba9876543210}");  // either case reads
+    // The registry form as GetString writes it, line break included, reads back too.
+    EXPECT_TRUE(g == static_cast<const char*>(g.GetString(CPxGUID::GUID_REGISTRY)));
+    EXPECT_EQ(back.SetString("{0123ABCD-4567-89ef-FEDC-BA9876543210}\n"), 1);
     EXPECT_TRUE(g != "{0123abcd-4567-89EF-fedc-ba9876543211}");
 
     for (int i = 0; i < 20; ++i) {
@@ -67,9 +70,11 @@ TEST(GUID, SetStringRefusesOtherTextAndKeepsValue) {
     const std::string bad[] = {
         "",
         "{",
-        good.substr(0, 37),        // closing brace missing
-        good + "}",                // one character too many
-        good + "\r\n",             // the line break of the text form
+        good.substr(0, 37),  // closing brace missing
+        good + "}",          // one character too many
+        good + "\r\n\n",
+        good + " ",
+        good + "\r",
         "(" + good.substr(1),      // wrong opening bracket
         good.substr(0, 37) + ")",  // wrong closing bracket
         shifted,
