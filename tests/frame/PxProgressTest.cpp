@@ -384,3 +384,27 @@ TEST(PxProgressManager, ProcessWideManagerIsOne) {
     CPxProgressManager& m = PXF_GetProgressManager();
     EXPECT_EQ(m.AddChild(300, 1), 1);  // no run: operations work unchanged without a window
 }
+
+TEST_F(ProgressFixture, StepAndEndChildDispatchOnePendingMessageEach) {
+    std::vector<UINT> handled;
+    PxSetThreadMessageHandler([&](const MSG& m) -> LRESULT {
+        handled.push_back(m.message);
+        return 0;
+    });
+    for (UINT m = WM_USER + 1; m <= WM_USER + 4; ++m) {
+        ASSERT_TRUE(PostThreadMessage(GetCurrentThreadId(), m, 0, 0));
+    }
+    mgr.Initialize(1000);
+    mgr.AddChild(300, 2);
+    EXPECT_TRUE(handled.empty());  // AddChild does not dispatch
+    mgr.StepIt();
+    EXPECT_EQ(handled, (std::vector<UINT>{WM_USER + 1}));
+    mgr.StepIt();
+    mgr.EndChild();
+    EXPECT_EQ(handled, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_USER + 3}));
+    // Without a run nothing is dispatched.
+    mgr.Release();
+    mgr.StepIt();
+    EXPECT_EQ(handled.size(), 3u);
+    PxSetThreadMessageHandler(nullptr);
+}
