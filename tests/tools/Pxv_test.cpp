@@ -69,7 +69,7 @@ TEST_F(PxvToolTest, BadArgumentsExitNonZeroWithAMessageOnStandardError) {
         {"", "usage: pxv"},
         {"no-such-command", "unknown command 'no-such-command'"},
         {"version extra", "version takes no arguments"},
-        {"demo extra", "demo takes no arguments"},
+        {"-x", "unknown command '-x'"},
     };
     for (const Case& c : cases) {
         const Outcome r = run(c.args);
