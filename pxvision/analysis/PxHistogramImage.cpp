@@ -3,11 +3,14 @@
 // The counts are the hot path (a 4096 x 4096 image is 16 M increments). Consecutive pixels of
 // an image often share a value, and incrementing one counter twice in a row stalls on the
 // store of the first increment; spreading neighbouring pixels over four sub-histograms that are
-// summed at the end keeps the loop at memory speed. The area of interest is visited as the
-// rectangles of its region: each rectangle row is one span of the mask, counted without a test
-// per pixel.
+// summed at the end keeps a core at its limit of one counter update per cycle or so, and large
+// areas are shared out to a few threads to count at memory speed. The area of interest is
+// visited as the rectangles of its region: each rectangle row is one span of the mask, counted
+// without a test per pixel.
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "pxvision/analysis/PxHistogram.h"
@@ -72,28 +75,92 @@ void countWords(uint32_t* t, const BYTE* p, int n, int step) {
     }
 }
 
+struct RowSpan {
+    const BYTE* p;  // first pixel
+    int n;          // pixels
+};
+
+// Areas of at least this many pixels are counted by several threads, each into its own
+// sub-histograms over a contiguous share of the rows: a single core cannot reach memory speed,
+// since every pixel costs a load and a store of a counter.
+constexpr LONGLONG kParallelPixels = LONGLONG(1) << 21;
+constexpr LONGLONG kPixelsPerThread = LONGLONG(1) << 20;
+constexpr unsigned kMaxThreads = 8;
+
+void countSpans(const RowSpan* s, size_t count, int step, bool words, uint32_t* t) {
+    for (size_t i = 0; i < count; ++i) {
+        if (words) {
+            countWords(t, s[i].p, s[i].n, step);
+        } else {
+            countBytes(t, s[i].p, s[i].n, step);
+        }
+    }
+}
+
 // Counts the pixels of `rects` (inside the image, not overlapping) into `counts` (bins values).
 void countImage(const CPxImage& image, const std::vector<CRect>& rects, int bins, int* counts) {
     const int step = image.GetByteCount();
     if (step <= 0 || !image.CheckCreated()) return;
-    const bool words = bins == 65536;
-    const int tables = words ? 2 : kSubTables;
-    std::vector<uint32_t> t(static_cast<size_t>(tables) * static_cast<size_t>(bins), 0);
+    std::vector<RowSpan> spans;
+    LONGLONG total = 0;
     for (const CRect& r : rects) {
         const int n = r.right - r.left;
         if (n <= 0) continue;
         for (int y = r.top; y < r.bottom; ++y) {
-            const BYTE* p = image.GetLineData(y) + static_cast<ptrdiff_t>(r.left) * step;
-            if (words) {
-                countWords(t.data(), p, n, step);
-            } else {
-                countBytes(t.data(), p, n, step);
-            }
+            spans.push_back({image.GetLineData(y) + static_cast<ptrdiff_t>(r.left) * step, n});
+            total += n;
         }
     }
+
+    const bool words = bins == 65536;
+    const size_t tableSize = static_cast<size_t>(words ? 2 : kSubTables) * static_cast<size_t>(bins);
+    unsigned threads = 1;
+    if (total >= kParallelPixels) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        threads = static_cast<unsigned>(
+            std::min<LONGLONG>({LONGLONG(cores), LONGLONG(kMaxThreads), total / kPixelsPerThread}));
+        threads = std::max(threads, 1u);
+    }
+
+    // Contiguous shares of the spans with about equal pixel counts.
+    std::vector<size_t> cut(threads + 1, spans.size());
+    cut[0] = 0;
+    {
+        LONGLONG acc = 0;
+        unsigned k = 1;
+        for (size_t i = 0; i < spans.size() && k < threads; ++i) {
+            acc += spans[i].n;
+            if (acc * threads >= total * k) cut[k++] = i + 1;
+        }
+    }
+    std::vector<uint32_t> tables(tableSize * threads, 0);
+    std::vector<std::thread> workers;
+    unsigned started = 1;  // share 0 is counted by the calling thread
+    try {
+        for (; started < threads; ++started) {
+            const size_t a = cut[started], b = cut[started + 1];
+            uint32_t* t = tables.data() + tableSize * started;
+            workers.emplace_back([&spans, a, b, step, words, t] {
+                countSpans(spans.data() + a, b - a, step, words, t);
+            });
+        }
+    } catch (const std::system_error&) {
+        // No more threads available: the caller counts the remaining shares itself.
+    }
+    countSpans(spans.data(), cut[1], step, words, tables.data());
+    for (unsigned k = started; k < threads; ++k) {
+        countSpans(spans.data() + cut[k], cut[k + 1] - cut[k], step, words,
+                   tables.data() + tableSize * k);
+    }
+    for (std::thread& w : workers) w.join();
+
+    const size_t perThread = tableSize / static_cast<size_t>(bins);
     for (int b = 0; b < bins; ++b) {
         uint64_t sum = 0;
-        for (int k = 0; k < tables; ++k) sum += t[static_cast<size_t>(k) * bins + b];
+        for (unsigned k = 0; k < threads; ++k) {
+            const uint32_t* t = tables.data() + tableSize * k;
+            for (size_t j = 0; j < perThread; ++j) sum += t[j * static_cast<size_t>(bins) + b];
+        }
         counts[b] = sum > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(sum);
     }
 }

@@ -108,6 +108,24 @@ TEST(HistogramImage, CountsMatchOracleForEveryFormatAndArea) {
     }
 }
 
+TEST(HistogramImage, LargeAreasSharedOutToThreadsCountTheSame) {
+    // Large enough for the counting to be split over threads, with and without a ragged area.
+    std::mt19937 rng(77);
+    for (PXT_ColorModel model : {PXCM_GRAY8, PXCM_GRAY16}) {
+        CPxImage image(model, 1600, 1500, 1);
+        fillRandom(image, rng, 60000);
+        CPxHistogram h;
+        ASSERT_EQ(h.SetImage(image), 1);
+        EXPECT_EQ(countsOf(h), oracle(image)) << "model " << model;
+        const POINT pts[] = {{0, 0}, {1600, 300}, {900, 1500}, {100, 1400}};
+        CRgn rgn;
+        rgn.CreatePolygonRgn(pts, 4, ALTERNATE);
+        image.GetImageInfo().SetAOIRgn(&rgn);
+        ASSERT_EQ(h.SetImage(image), 1);
+        EXPECT_EQ(countsOf(h), oracle(image)) << "model " << model << " polygon";
+    }
+}
+
 TEST(HistogramImage, RectangleIgnoresMaskAndStaysInsideImage) {
     std::mt19937 rng(7);
     CPxImage image(PXCM_GRAY8, 40, 30, 1);
