@@ -329,7 +329,8 @@ TEST(RData, CopiesAreDeep) {
     ASSERT_NE(b2.Get(), b.Get());
     EXPECT_EQ(b2.GetSize(), 10);
     EXPECT_EQ(std::memcmp(b2.Get(), "0123456789", 10), 0);
-    b2 = b2;  // self-assignment keeps the value
+    CPxRData& alias = b2;
+    b2 = alias;  // self-assignment keeps the value
     EXPECT_EQ(b2.GetSize(), 10);
 
     CPxRData a(PXRD_BLOCK);
