@@ -104,15 +104,17 @@ void CPxImage::Clean() {
 void CPxImage::Destroy() { Clean(); }
 
 int CPxImage::Init(PXT_ColorModel model, int width, int height, int clear) {
-    Clean();
-    if (model == PXCM_NONE) return 0;
+    if (model == PXCM_NONE) {
+        Clean();
+        return 0;
+    }
+    // InitData releases (or reuses) the previous block itself; the fields are all rewritten.
     m_ColorModel = model;
     return InitData(PXF_GetBitCount(model), PXF_GetChannelCount(model), PXF_GetAlignByte(model),
                     width, height, clear);
 }
 
 int CPxImage::InitData(int bits, int channels, int alignByte, int width, int height, int clear) {
-    CleanData();
     const bool alignOk = alignByte > 0 && alignByte <= 64 && (alignByte & (alignByte - 1)) == 0;
     if (width <= 0 || height <= 0 || bits <= 0 || channels <= 0 || !alignOk) {
         // Nothing to hold: the image is empty (model 0), its area the empty image.
@@ -132,6 +134,30 @@ int CPxImage::InitData(int bits, int channels, int alignByte, int width, int hei
         throw std::bad_alloc();
     }
 
+    // A block (and row table) of exactly the size needed is reused instead of being freed and
+    // allocated again: re-creating an image of the same layout, as a loop loading frames or an
+    // operator re-creating its destination does, then costs no allocation and no page faults.
+    // The pixels are unspecified after creation either way.
+    BYTE* block = m_pBlock;
+    BYTE** lines = m_ppLine;
+    const bool reuseBlock = block && m_nBlockSize == blockSize;
+    const bool reuseLines = lines && m_nHeight == height;
+    m_pBlock = nullptr;
+    m_ppLine = nullptr;
+    if (!reuseBlock) delete[] block;
+    if (!reuseLines) delete[] lines;
+    CleanData();
+    try {
+        m_pBlock = reuseBlock ? block : new BYTE[blockSize];
+        m_ppLine = reuseLines ? lines : new BYTE*[static_cast<size_t>(height)];
+    } catch (...) {
+        if (reuseLines) m_ppLine = lines;
+        if (reuseBlock) m_pBlock = block;
+        Clean();
+        m_ImageInfo.InitAOI();
+        throw;
+    }
+
     m_nWidth = width;
     m_nHeight = height;
     m_nBitCount = bits;
@@ -143,15 +169,6 @@ int CPxImage::InitData(int bits, int channels, int alignByte, int width, int hei
     m_nStride = static_cast<DWORD>(stride);
     m_nDataSize = static_cast<DWORD>(dataSize);
     m_nBlockSize = static_cast<DWORD>(blockSize);
-
-    try {
-        m_pBlock = new BYTE[m_nBlockSize];
-        m_ppLine = new BYTE*[static_cast<size_t>(height)];
-    } catch (...) {
-        Clean();
-        m_ImageInfo.InitAOI();
-        throw;
-    }
 
     m_pBIH = reinterpret_cast<BITMAPINFOHEADER*>(m_pBlock);
     std::memset(m_pBIH, 0, kHeaderBytes);
@@ -216,10 +233,9 @@ int CPxImage::Create(PXT_ColorModel model, int width, int height, int clear) {
 }
 
 int CPxImage::Create(PXT_ColorModel model, int width, int height, const void* data) {
-    Clean();
-    if (model != PXCM_NONE) Init(model, width, height, 0);
+    Init(model, width, height, 0);
     if (model == PXCM_NONE) m_ImageInfo.InitAOI();
-    if (data && m_pData) std::memcpy(m_pData, data, m_nDataSize);
+    if (data && m_pData) std::memmove(m_pData, data, m_nDataSize);
     return 1;
 }
 
@@ -229,27 +245,21 @@ int CPxImage::Create(PXT_ColorModel model, int width, int height, const CPxImage
         const CPxImageInfo keep(info);
         return Create(model, width, height, keep);
     }
-    Clean();
-    if (model != PXCM_NONE) Init(model, width, height, 0);
+    Init(model, width, height, 0);
     m_ImageInfo = info;
     return 1;
 }
 
 int CPxImage::Create(int bits, int width, int height, const void* data) {
     const PXT_ColorModel model = PXF_GetColorModel(bits);
-    Clean();
-    if (model != PXCM_NONE) {
-        Init(model, width, height, 0);
-        if (data && m_pData) std::memcpy(m_pData, data, m_nDataSize);
-    } else {
-        m_ImageInfo.InitAOI();
-    }
+    Init(model, width, height, 0);
+    if (model == PXCM_NONE) m_ImageInfo.InitAOI();
+    if (data && m_pData) std::memmove(m_pData, data, m_nDataSize);
     if (bits == 8) CheckColorModel();
     return 1;
 }
 
 int CPxImage::Create(int bits, int channels, int alignByte, int width, int height) {
-    Clean();
     m_ColorModel = PXF_GetColorModel(bits);
     InitData(bits, channels, alignByte, width, height, 0);
     if (bits == 8) CheckColorModel();
@@ -451,7 +461,6 @@ int CPxImage::SetImage(CRect dstRect, const CPxImage& src, CRect srcRect) {
 CPxBImage::~CPxBImage() = default;
 
 int CPxBImage::Create(int width, int height, int clear) {
-    Clean();
     m_ColorModel = PXCM_GRAY8;
     InitData(PXF_GetBitCount(PXCM_GRAY8), PXF_GetChannelCount(PXCM_GRAY8),
              PXF_GetAlignByte(PXCM_GRAY8), width, height, clear);
