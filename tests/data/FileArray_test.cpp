@@ -113,15 +113,19 @@ TEST(FileArray, FolderIsPrivateAndTakenNamesAreSkipped) {
     ASSERT_EQ(::lstat(a.GetPath(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    // Files left under the next two names (by another process) are stepped over, not reused.
+    // Names already taken (a file left by another process, a link planted to redirect the
+    // writes) are stepped over: neither is opened, followed or truncated.
     const int n = counterOf(a);
-    for (int k = 1; k <= 2; ++k) {
-        ASSERT_TRUE(pxtest::writeFile(folder + "/" + std::to_string(n + k), "foreign"));
-    }
+    const std::string outside = dir.file("outside.txt");
+    ASSERT_TRUE(pxtest::writeFile(outside, "outside"));
+    ASSERT_EQ(::symlink(outside.c_str(), (folder + "/" + std::to_string(n + 1)).c_str()), 0);
+    ASSERT_TRUE(pxtest::writeFile(folder + "/" + std::to_string(n + 2), "foreign"));
     CPxFileArray b(dir.path().c_str());
     ASSERT_EQ(b.IsOpen(), 1);
     EXPECT_EQ(counterOf(b), n + 3);
-    EXPECT_EQ(pxtest::readFile(folder + "/" + std::to_string(n + 1)), "foreign");
+    b.AddTail(outside.data(), 4);
+    EXPECT_EQ(pxtest::readFile(outside), "outside");
+    EXPECT_EQ(pxtest::readFile(folder + "/" + std::to_string(n + 2)), "foreign");
 }
 
 TEST(FileArray, UnsafeFolderIsRefused) {
