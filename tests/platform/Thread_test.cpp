@@ -262,6 +262,38 @@ TEST(MessageTest, PostedMessagesArriveInOrderAndQuitEndsTheLoop) {
     EXPECT_FALSE(PostThreadMessage(id, WM_USER, 0, 0)) << "the queue goes with its thread";
 }
 
+TEST(MessageTest, ConcurrentPostersKeepEachSendersOrder) {
+    constexpr int kPosters = 4, kEach = 500;
+    std::vector<std::vector<LPARAM>> bySender(kPosters);
+    DWORD id = 0;
+    Handle loop(px::StartThread(
+        [&] {
+            PxSetThreadMessageHandler([&](const MSG& m) {
+                bySender[m.wParam].push_back(m.lParam);
+                return LRESULT(0);
+            });
+            return static_cast<DWORD>(PxRunMessageLoop());
+        },
+        0, &id));
+    std::vector<HANDLE> posters;
+    for (int p = 0; p < kPosters; ++p) {
+        posters.push_back(px::StartThread([id, p] {
+            for (int k = 0; k < kEach; ++k) PostThreadMessage(id, WM_USER, p, k);
+            return DWORD(0);
+        }));
+    }
+    for (HANDLE h : posters) {
+        WaitForSingleObject(h, INFINITE);
+        CloseHandle(h);
+    }
+    PostThreadMessage(id, WM_QUIT, 0, 0);
+    ASSERT_EQ(WaitForSingleObject(loop, INFINITE), WAIT_OBJECT_0);
+    for (int p = 0; p < kPosters; ++p) {
+        ASSERT_EQ(bySender[p].size(), static_cast<size_t>(kEach)) << "sender " << p;
+        for (int k = 0; k < kEach; ++k) ASSERT_EQ(bySender[p][k], k) << "sender " << p;
+    }
+}
+
 TEST(MessageTest, PostingToAnUnknownThreadFails) {
     EXPECT_FALSE(PostThreadMessage(0, WM_USER, 0, 0));
     EXPECT_FALSE(PostThreadMessage(0xFFFFFFF0u, WM_USER, 0, 0));
