@@ -13,13 +13,6 @@ LONGLONG roundHalfAway(double v) {
     return static_cast<LONGLONG>(v < 0 ? v - 0.5 : v + 0.5);
 }
 
-bool hasPosition(const CPxHistDensityArray& array, int pos) {
-    for (const CPxHistDensity* r : array) {
-        if (r->m_nPos == pos) return true;
-    }
-    return false;
-}
-
 // The extrema arrays are kept ascending by position, which the neighbour look-ups rely on.
 // (A circular walk records the extrema found after wrapping past the last bin at the end.)
 void sortByPosition(CPxHistDensityArray& array) {
@@ -121,6 +114,9 @@ int CPxHistogram::SearchMaximaMinima() {
     LONGLONG dPrev = 0;
     int c = 0;
     int i = 0;
+    // Which bins already hold a peak (bit 0) or a valley (bit 1): a noisy 65536-bin curve has
+    // tens of thousands of extrema, too many to look each one up in the arrays.
+    std::vector<uint8_t> seen(static_cast<size_t>(n), 0);
     for (LONGLONG step = 0; step < steps; ++step) {
         const int j = i + 1 == n ? 0 : i + 1;
         const LONGLONG d = static_cast<LONGLONG>(s[j]) - s[i];
@@ -134,9 +130,10 @@ int CPxHistogram::SearchMaximaMinima() {
                 p = c + (n - c + i) / 2;
                 if (p >= n) p -= n;
             }
-            CPxHistDensityArray& kind = peak ? m_maxima : m_minima;
-            if (hasPosition(kind, p)) break;
-            kind.Add(new CPxHistDensity(p, s[p]));
+            const uint8_t bit = peak ? 1 : 2;
+            if (seen[static_cast<size_t>(p)] & bit) break;
+            seen[static_cast<size_t>(p)] |= bit;
+            (peak ? m_maxima : m_minima).Add(new CPxHistDensity(p, s[p]));
         }
         if (d != 0) {
             dPrev = d;
@@ -149,27 +146,42 @@ int CPxHistogram::SearchMaximaMinima() {
     return m_maxima.GetSize();
 }
 
+namespace {
+
+// HDArrayGetPrev / HDArrayGetNext on an array sorted by position, by binary search (the search
+// links every extremum, and a noisy curve has thousands).
+const CPxHistDensity* sortedPrev(const CPxHistDensityArray& a, int pos, bool circular) {
+    auto it = std::lower_bound(a.begin(), a.end(), pos,
+                               [](const CPxHistDensity* r, int p) { return r->m_nPos < p; });
+    if (it != a.begin()) return *(it - 1);
+    return circular && a.GetSize() > 0 ? a[a.GetSize() - 1] : nullptr;
+}
+
+const CPxHistDensity* sortedNext(const CPxHistDensityArray& a, int pos, bool circular) {
+    auto it = std::upper_bound(a.begin(), a.end(), pos,
+                               [](int p, const CPxHistDensity* r) { return p < r->m_nPos; });
+    if (it != a.end()) return *it;
+    return circular && a.GetSize() > 0 ? a[0] : nullptr;
+}
+
+void linkTo(CPxHistDensityArray& records, const CPxHistDensityArray& others, bool circular) {
+    for (CPxHistDensity* r : records) {
+        if (const CPxHistDensity* o = sortedPrev(others, r->m_nPos, circular)) {
+            r->m_nPrevPos = o->m_nPos;
+            r->m_nPrevValue = o->m_nValue;
+        }
+        if (const CPxHistDensity* o = sortedNext(others, r->m_nPos, circular)) {
+            r->m_nNextPos = o->m_nPos;
+            r->m_nNextValue = o->m_nValue;
+        }
+    }
+}
+
+}  // namespace
+
 void CPxHistogram::linkExtrema() {
-    for (CPxHistDensity* peak : m_maxima) {
-        if (const CPxHistDensity* v = GetPrevMinima(peak->m_nPos)) {
-            peak->m_nPrevPos = v->m_nPos;
-            peak->m_nPrevValue = v->m_nValue;
-        }
-        if (const CPxHistDensity* v = GetNextMinima(peak->m_nPos)) {
-            peak->m_nNextPos = v->m_nPos;
-            peak->m_nNextValue = v->m_nValue;
-        }
-    }
-    for (CPxHistDensity* valley : m_minima) {
-        if (const CPxHistDensity* p = GetPrevMaxima(valley->m_nPos)) {
-            valley->m_nPrevPos = p->m_nPos;
-            valley->m_nPrevValue = p->m_nValue;
-        }
-        if (const CPxHistDensity* p = GetNextMaxima(valley->m_nPos)) {
-            valley->m_nNextPos = p->m_nPos;
-            valley->m_nNextValue = p->m_nValue;
-        }
-    }
+    linkTo(m_maxima, m_minima, m_bCircular != 0);
+    linkTo(m_minima, m_maxima, m_bCircular != 0);
 }
 
 int CPxHistogram::SetMaximaMinima(int key, PXT_SortDirection direction) {
