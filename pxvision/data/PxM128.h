@@ -131,16 +131,28 @@ public:
     BasicM128(const PxPacked128& raw) : m_v(Engine::FromRaw(raw)) {}  // NOLINT: like the type
     ~BasicM128() {}
 
-    BasicM128& operator=(const PxPacked128& raw) { m_v = Engine::FromRaw(raw); return *this; }
+    BasicM128& operator=(const PxPacked128& raw) {
+        m_v = Engine::FromRaw(raw);
+        return *this;
+    }
     // The float in all four lanes.
     BasicM128& operator=(const float& f) { return set1_ps(f); }
     // Four floats from 16-byte aligned memory.
     BasicM128& operator=(const float* p) { return load_ps(p); }
 
-    BasicM128& setzero_ps() { m_v = Engine::Make(0.0f, 0.0f, 0.0f, 0.0f); return *this; }
+    BasicM128& setzero_ps() {
+        m_v = Engine::Make(0.0f, 0.0f, 0.0f, 0.0f);
+        return *this;
+    }
     // Lane 0 = f, lanes 1-3 = 0.
-    BasicM128& set_ss(const float& f) { m_v = Engine::Make(f, 0.0f, 0.0f, 0.0f); return *this; }
-    BasicM128& set1_ps(const float& f) { m_v = Engine::Make(f, f, f, f); return *this; }
+    BasicM128& set_ss(const float& f) {
+        m_v = Engine::Make(f, 0.0f, 0.0f, 0.0f);
+        return *this;
+    }
+    BasicM128& set1_ps(const float& f) {
+        m_v = Engine::Make(f, f, f, f);
+        return *this;
+    }
     // Lane 0 = d, ..., lane 3 = a.
     BasicM128& set_ps(const float& a, const float& b, const float& c, const float& d) {
         m_v = Engine::Make(d, c, b, a);
@@ -151,12 +163,27 @@ public:
         m_v = Engine::Make(a, b, c, d);
         return *this;
     }
-    BasicM128& load_ss(const float* p) { m_v = Engine::load_ss(p); return *this; }
-    BasicM128& load1_ps(const float* p) { m_v = Engine::load1_ps(p); return *this; }
-    BasicM128& load_ps(const float* p) { m_v = Engine::load_ps(p); return *this; }
-    BasicM128& loadu_ps(const float* p) { m_v = Engine::loadu_ps(p); return *this; }
+    BasicM128& load_ss(const float* p) {
+        m_v = Engine::load_ss(p);
+        return *this;
+    }
+    BasicM128& load1_ps(const float* p) {
+        m_v = Engine::load1_ps(p);
+        return *this;
+    }
+    BasicM128& load_ps(const float* p) {
+        m_v = Engine::load_ps(p);
+        return *this;
+    }
+    BasicM128& loadu_ps(const float* p) {
+        m_v = Engine::loadu_ps(p);
+        return *this;
+    }
     // Reversed: lane 0 = p[3], ..., lane 3 = p[0] (aligned source).
-    BasicM128& loadr_ps(const float* p) { m_v = Engine::loadr_ps(p); return *this; }
+    BasicM128& loadr_ps(const float* p) {
+        m_v = Engine::loadr_ps(p);
+        return *this;
+    }
     void store_ss(float* p) const { Engine::store_ss(p, m_v); }
     // Lane 0 into p[0..3] (aligned destination).
     void store1_ps(float* p) const { Engine::store1_ps(p, m_v); }

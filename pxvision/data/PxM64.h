@@ -117,8 +117,7 @@ struct M64Portable {
     }
     static uint64_t mullo_pi16(uint64_t a, uint64_t b) {
         uint64_t r = 0;
-        for (int i = 0; i < 4; ++i)
-            r |= Lane(uint16_t(uint32_t(Word(a, i)) * Word(b, i)), 16, i);
+        for (int i = 0; i < 4; ++i) r |= Lane(uint16_t(uint32_t(Word(a, i)) * Word(b, i)), 16, i);
         return r;
     }
     // The count is read as unsigned: negative counts are huge and give 0 like counts above 15.
@@ -188,9 +187,7 @@ struct M64Sse2 {
     static uint64_t unpackhi_pi32(uint64_t a, uint64_t b) {
         return High(_mm_unpacklo_epi32(In(a), In(b)));
     }
-    static uint64_t subs_pu16(uint64_t a, uint64_t b) {
-        return Out(_mm_subs_epu16(In(a), In(b)));
-    }
+    static uint64_t subs_pu16(uint64_t a, uint64_t b) { return Out(_mm_subs_epu16(In(a), In(b))); }
     static uint64_t mullo_pi16(uint64_t a, uint64_t b) {
         return Out(_mm_mullo_epi16(In(a), In(b)));
     }
@@ -239,10 +236,17 @@ public:
 #endif
     }
 
-    BasicM64& setzero_si64() { m_v = 0; return *this; }
+    BasicM64& setzero_si64() {
+        m_v = 0;
+        return *this;
+    }
     // set_*: the first argument is the highest lane. setr_*: the first argument is lane 0.
-    BasicM64& set_pi32(int i1, int i0) { return setr_pi32(i0, i1); }
-    BasicM64& set_pi16(short s3, short s2, short s1, short s0) { return setr_pi16(s0, s1, s2, s3); }
+    BasicM64& set_pi32(int i1, int i0) {
+        return setr_pi32(i0, i1);
+    }
+    BasicM64& set_pi16(short s3, short s2, short s1, short s0) {
+        return setr_pi16(s0, s1, s2, s3);
+    }
     BasicM64& set_pi8(char b7, char b6, char b5, char b4, char b3, char b2, char b1, char b0) {
         return setr_pi8(b0, b1, b2, b3, b4, b5, b6, b7);
     }
@@ -251,8 +255,8 @@ public:
         return *this;
     }
     BasicM64& setr_pi16(short s0, short s1, short s2, short s3) {
-        m_v = uint64_t(uint16_t(s0)) | uint64_t(uint16_t(s1)) << 16 |
-              uint64_t(uint16_t(s2)) << 32 | uint64_t(uint16_t(s3)) << 48;
+        m_v = uint64_t(uint16_t(s0)) | uint64_t(uint16_t(s1)) << 16 | uint64_t(uint16_t(s2)) << 32 |
+              uint64_t(uint16_t(s3)) << 48;
         return *this;
     }
     BasicM64& setr_pi8(char b0, char b1, char b2, char b3, char b4, char b5, char b6, char b7) {
@@ -261,14 +265,27 @@ public:
         for (int i = 0; i < 8; ++i) m_v |= uint64_t(uint8_t(b[i])) << (8 * i);
         return *this;
     }
-    BasicM64& set1_pi32(int i) { return setr_pi32(i, i); }
-    BasicM64& set1_pi16(short s) { return setr_pi16(s, s, s, s); }
-    BasicM64& set1_pi8(char b) { return setr_pi8(b, b, b, b, b, b, b, b); }
-    BasicM64& Set1(short s) { return set1_pi16(s); }
+    BasicM64& set1_pi32(int i) {
+        return setr_pi32(i, i);
+    }
+    BasicM64& set1_pi16(short s) {
+        return setr_pi16(s, s, s, s);
+    }
+    BasicM64& set1_pi8(char b) {
+        return setr_pi8(b, b, b, b, b, b, b, b);
+    }
+    BasicM64& Set1(short s) {
+        return set1_pi16(s);
+    }
     // Low 32 bits = i, high 32 bits = 0.
-    BasicM64& cvtsi32_si64(int i) { m_v = uint32_t(i); return *this; }
+    BasicM64& cvtsi32_si64(int i) {
+        m_v = uint32_t(i);
+        return *this;
+    }
     // The low 32 bits.
-    int cvtsi64_si32() const { return int(uint32_t(m_v)); }
+    int cvtsi64_si32() const {
+        return int(uint32_t(m_v));
+    }
 
     // Signed saturation of the words of a (lanes 0-3) and b (lanes 4-7) to bytes.
     BasicM64& packs_pi16(const BasicM64& a, const BasicM64& b) {
@@ -317,7 +334,9 @@ public:
     }
     // The four bytes of a 32-bit value into the four word lanes, zero-extended (byte 0 into
     // word 0).
-    BasicM64& operator=(const DWORD& v) { return Set(v); }
+    BasicM64& operator=(const DWORD& v) {
+        return Set(v);
+    }
     BasicM64& Set(const DWORD& v) {
         m_v = Engine::SpreadBytes(v);
         return *this;
@@ -329,12 +348,20 @@ public:
     }
     // The four word lanes packed to bytes with the saturation of packs_pu16 (a word is read as
     // signed: above 255 gives 255, 0x8000 and above give 0), word 0 into byte 0.
-    operator DWORD() const { return Engine::GatherWords(m_v); }  // NOLINT
-    void Get(DWORD& v) const { v = Engine::GatherWords(m_v); }
-    operator ULONGLONG() const { return m_v; }  // NOLINT
+    operator DWORD() const {
+        return Engine::GatherWords(m_v);
+    }  // NOLINT
+    void Get(DWORD& v) const {
+        v = Engine::GatherWords(m_v);
+    }
+    operator ULONGLONG() const {
+        return m_v;
+    }  // NOLINT
 
     // The 64 bits, for the free operators and for code that wants them by name.
-    uint64_t Bits() const { return m_v; }
+    uint64_t Bits() const {
+        return m_v;
+    }
     static BasicM64 FromBits(uint64_t v) {
         BasicM64 r;
         r.m_v = v;

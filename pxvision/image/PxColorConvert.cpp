@@ -48,7 +48,9 @@ int convert(CPxImage& dst, const CPxImage& src, const Conversion& c, Kernel&& ke
     }
     dst.Create(c.target, src.Width(), src.Height(), src.GetImageInfo());
     const int w = src.Width();
-    for (int y = 0; y < src.Height(); ++y) kernel(dst.GetLineData(y), src.GetLineData(y), w);
+    // Rows are stored bottom-up: walking them from the last to the first reads and writes
+    // memory in ascending order, which the prefetchers follow best. Rows are independent.
+    for (int y = src.Height() - 1; y >= 0; --y) kernel(dst.GetLineData(y), src.GetLineData(y), w);
     return 1;
 }
 
@@ -102,8 +104,14 @@ bool fitsInto(const CPxImage& dst, PXT_ColorModel model, const CPxImage& src) {
 template <class Kernel>
 void eachRow(unsigned char** dst, const unsigned char* const* src, int width, int height,
              Kernel&& kernel) {
-    if (!dst || !src || width <= 0) return;
-    for (int y = 0; y < height; ++y) kernel(dst[y], src[y], width);
+    if (!dst || !src || width <= 0 || height <= 0) return;
+    // Rows are independent: visit them in ascending memory order of the destination (a row
+    // table of a bottom-up image runs downwards), which the prefetchers follow best.
+    if (height > 1 && dst[0] > dst[height - 1]) {
+        for (int y = height - 1; y >= 0; --y) kernel(dst[y], src[y], width);
+    } else {
+        for (int y = 0; y < height; ++y) kernel(dst[y], src[y], width);
+    }
 }
 
 }  // namespace
@@ -249,8 +257,7 @@ int HSItoRGB(unsigned char** dst, const unsigned char* const* src, int width, in
     return 1;
 }
 
-int PXF_Overlay(CPxImage& dst, CRect& dstRect, const CPxImage& src, CRect& srcRect,
-                float factor) {
+int PXF_Overlay(CPxImage& dst, CRect& dstRect, const CPxImage& src, CRect& srcRect, float factor) {
     if (dst.GetColorModel() != PXCM_RGBA32 || src.GetColorModel() != PXCM_RGBA32) return 0;
     if (!dst.CheckCreated() || !src.CheckCreated()) return 1;
     if (&dst == &src) {

@@ -3,23 +3,20 @@
 #include "pxvision/image/PxColorKernels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
-// Kernels worth a wider vector unit are built twice on x86-64 (baseline SSE2 and AVX2) and the
-// loader picks one per machine. Sanitizer builds keep one version.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PX_NO_KERNEL_CLONES 1
-#endif
-#endif
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && \
-    !defined(PX_NO_KERNEL_CLONES) && !defined(PXV_SIMD_PORTABLE)
-#define PX_KERNEL_CLONES __attribute__((target_clones("avx2", "default")))
+// On x86-64 the 24-bit grey kernels have AVX2 versions, chosen once per process when the
+// processor has AVX2 (and not disabled by ForceBaselineColorKernels, for tests). Everything else
+// is plain code that the compiler vectorises for the baseline.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(PXV_SIMD_PORTABLE)
+#define PX_HAVE_AVX2_KERNELS 1
+#include <immintrin.h>
 #else
-#define PX_KERNEL_CLONES
+#define PX_HAVE_AVX2_KERNELS 0
 #endif
 
 namespace px {
@@ -42,19 +39,14 @@ inline uint8_t luma(unsigned b, unsigned g, unsigned r) {
     return static_cast<uint8_t>((117u * b + 601u * g + 306u * r) >> 10);
 }
 
-PX_KERNEL_CLONES
 void rgbToGray3(uint8_t* dst, const uint8_t* src, int width) {
-    for (int x = 0; x < width; ++x)
-        dst[x] = luma(src[3 * x], src[3 * x + 1], src[3 * x + 2]);
+    for (int x = 0; x < width; ++x) dst[x] = luma(src[3 * x], src[3 * x + 1], src[3 * x + 2]);
 }
 
-PX_KERNEL_CLONES
 void rgbToGray4(uint8_t* dst, const uint8_t* src, int width) {
-    for (int x = 0; x < width; ++x)
-        dst[x] = luma(src[4 * x], src[4 * x + 1], src[4 * x + 2]);
+    for (int x = 0; x < width; ++x) dst[x] = luma(src[4 * x], src[4 * x + 1], src[4 * x + 2]);
 }
 
-PX_KERNEL_CLONES
 void grayToRgb3(uint8_t* dst, const uint8_t* src, int width) {
     for (int x = 0; x < width; ++x) {
         const uint8_t v = src[x];
@@ -64,7 +56,6 @@ void grayToRgb3(uint8_t* dst, const uint8_t* src, int width) {
     }
 }
 
-PX_KERNEL_CLONES
 void grayToRgb4(uint8_t* dst, const uint8_t* src, int width) {
     for (int x = 0; x < width; ++x) {
         const uint8_t v = src[x];
@@ -74,9 +65,91 @@ void grayToRgb4(uint8_t* dst, const uint8_t* src, int width) {
     }
 }
 
+#if PX_HAVE_AVX2_KERNELS
+// 32 pixels per step. Each 128-bit lane takes four pixels (12 bytes): lane 0 from byte 24k,
+// lane 1 from byte 24k + 12 of a group of eight pixels. One shuffle spreads blue and green into
+// word pairs (B, G), another red into (R, 0); two multiply-adds give 117 B + 601 G and 306 R in
+// 32 bits, exactly. The last 16-byte load of a step reads 4 bytes beyond its group, so the
+// vector loop stops two pixels early and the rest goes through the plain loop.
+__attribute__((target("avx2"))) void rgbToGray3Avx2(uint8_t* dst, const uint8_t* src, int width) {
+    const __m256i bgMask =
+        _mm256_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1, 0, -1, 1, -1, 3,
+                         -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
+    const __m256i rMask =
+        _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 2, -1, -1, -1,
+                         5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
+    const __m256i wBG = _mm256_set1_epi32((601 << 16) | 117);
+    const __m256i wR = _mm256_set1_epi32(306);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int x = 0;
+    for (; x + 34 <= width; x += 32) {
+        const uint8_t* p = src + 3 * x;
+        __m256i t[4];
+        for (int k = 0; k < 4; ++k) {
+            const uint8_t* q = p + 24 * k;
+            const __m256i v = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 12)), 1);
+            const __m256i bg = _mm256_madd_epi16(_mm256_shuffle_epi8(v, bgMask), wBG);
+            const __m256i r = _mm256_madd_epi16(_mm256_shuffle_epi8(v, rMask), wR);
+            t[k] = _mm256_srli_epi32(_mm256_add_epi32(bg, r), 10);
+        }
+        const __m256i w01 = _mm256_packus_epi32(t[0], t[1]);
+        const __m256i w23 = _mm256_packus_epi32(t[2], t[3]);
+        const __m256i b = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(w01, w23), order);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), b);
+    }
+    for (; x < width; ++x) dst[x] = luma(src[3 * x], src[3 * x + 1], src[3 * x + 2]);
+}
+
+// 32 grey bytes become 96 output bytes: each 128-bit half of an output vector is one in-lane
+// shuffle of 16 grey bytes (m0, m1, m2 give output bytes 0-15, 16-31, 32-47 of 16 pixels).
+__attribute__((target("avx2"))) void grayToRgb3Avx2(uint8_t* dst, const uint8_t* src, int width) {
+    const __m256i m01 = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5,  //
+                                         5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m256i m20 =
+        _mm256_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15,  //
+                         0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m256i m12 =
+        _mm256_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10,  //
+                         10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m128i g0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+        const __m128i g1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x + 16));
+        const __m256i a = _mm256_broadcastsi128_si256(g0);
+        const __m256i b = _mm256_broadcastsi128_si256(g1);
+        const __m256i ab = _mm256_inserti128_si256(a, g1, 1);
+        __m256i* d = reinterpret_cast<__m256i*>(dst + 3 * x);
+        _mm256_storeu_si256(d, _mm256_shuffle_epi8(a, m01));
+        _mm256_storeu_si256(d + 1, _mm256_shuffle_epi8(ab, m20));
+        _mm256_storeu_si256(d + 2, _mm256_shuffle_epi8(b, m12));
+    }
+    for (; x < width; ++x) dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = src[x];
+}
+
+bool detectAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+#endif
+
+std::atomic<bool> g_baselineOnly{false};
+
+bool useAvx2() {
+#if PX_HAVE_AVX2_KERNELS
+    static const bool has = detectAvx2();
+    return has && !g_baselineOnly.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
 // --- HSI tables
 
-float cosf32(float a) { return static_cast<float>(std::cos(static_cast<double>(a))); }
+float cosf32(float a) {
+    return static_cast<float>(std::cos(static_cast<double>(a)));
+}
 
 // Hue of the chroma differences d1 = R - G, d2 = R - B: the numerator R - G/2 - B/2 is
 // (d1 + d2) / 2 and the radicand (R - G)^2 + (R - B)(G - B) is d1^2 + d2 (d2 - d1), both exact,
@@ -110,7 +183,8 @@ struct ForwardTables {
     ForwardTables() {
         for (int s = 0; s < 766; ++s) {
             intensity[s] = intensityOf(s);
-            for (int m = 0; m < 256; ++m) saturation[s * 256 + m] = 3 * m <= s ? saturationOf(s, m) : 0;
+            for (int m = 0; m < 256; ++m)
+                saturation[s * 256 + m] = 3 * m <= s ? saturationOf(s, m) : 0;
         }
         for (int d1 = -255; d1 <= 255; ++d1)
             for (int d2 = -255; d2 <= 255; ++d2) hue[(d1 + 255) * 511 + d2 + 255] = hueOf(d1, d2);
@@ -175,8 +249,15 @@ const InverseTables& inverse() {
 
 }  // namespace
 
+void ForceBaselineColorKernels(bool baselineOnly) {
+    g_baselineOnly.store(baselineOnly, std::memory_order_relaxed);
+}
+
 void RgbToGrayRow(uint8_t* dst, const uint8_t* src, int width, int step) {
     if (step == 3) {
+#if PX_HAVE_AVX2_KERNELS
+        if (useAvx2()) return rgbToGray3Avx2(dst, src, width);
+#endif
         rgbToGray3(dst, src, width);
     } else if (step == 4) {
         rgbToGray4(dst, src, width);
@@ -187,6 +268,9 @@ void RgbToGrayRow(uint8_t* dst, const uint8_t* src, int width, int step) {
 
 void GrayToRgbRow(uint8_t* dst, const uint8_t* src, int width, int step) {
     if (step == 3) {
+#if PX_HAVE_AVX2_KERNELS
+        if (useAvx2()) return grayToRgb3Avx2(dst, src, width);
+#endif
         grayToRgb3(dst, src, width);
     } else if (step == 4) {
         grayToRgb4(dst, src, width);

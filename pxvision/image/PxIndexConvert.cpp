@@ -19,7 +19,9 @@ CPxIndexConvert& CPxIndexConvert::operator=(const CPxIndexConvert& other) {
     return *this;
 }
 
-CPxIndexConvert::~CPxIndexConvert() { Clean(); }
+CPxIndexConvert::~CPxIndexConvert() {
+    Clean();
+}
 
 void CPxIndexConvert::Clean() {
     delete[] m_pUnits;

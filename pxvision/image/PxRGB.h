@@ -96,7 +96,7 @@ public:
     CPxRGBA(BYTE r, BYTE g, BYTE b, BYTE a) : _PxRGBA{b, g, r, a} {}
     // Blue, green and red copied, alpha 0.
     CPxRGBA(const _PxRGB& c) : _PxRGBA{c.blue, c.green, c.red, 0} {}  // NOLINT
-    CPxRGBA(const _PxRGBA& c) : _PxRGBA(c) {}                           // NOLINT
+    CPxRGBA(const _PxRGBA& c) : _PxRGBA(c) {}                         // NOLINT
     // Red = byte 0, green = byte 1, blue = byte 2, alpha = byte 3 of the value.
     CPxRGBA(const DWORD& c)  // NOLINT
         : _PxRGBA{GetBValue(c), GetGValue(c), GetRValue(c), BYTE(c >> 24)} {}

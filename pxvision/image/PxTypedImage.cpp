@@ -91,7 +91,8 @@ void forEachAoiSpan(const CPxImage& img, Span&& span) {
     const int right = std::min<int>(r.right, mask.Width());
     const int bottom = std::min<int>(r.bottom, mask.Height());
     for (int y = r.top; y < bottom; ++y)
-        px::ForEachSpan(mask.GetLineData(y), r.left, right, [&](int x0, int x1) { span(y, x0, x1); });
+        px::ForEachSpan(mask.GetLineData(y), r.left, right,
+                        [&](int x0, int x1) { span(y, x0, x1); });
 }
 
 template <class T>
@@ -136,7 +137,9 @@ double aoiMean(const CPxImage& img, int countZeros) {
 
 namespace px {
 namespace detail {
-uint16_t AoiMax16(const CPxImage& image) { return aoiMax<uint16_t>(image); }
+uint16_t AoiMax16(const CPxImage& image) {
+    return aoiMax<uint16_t>(image);
+}
 }  // namespace detail
 }  // namespace px
 
@@ -160,9 +163,15 @@ double CPxWImage::GetRowMean(int y, int countZeros, CRect* rect, CPxBImage* mask
 double CPxWImage::GetColumnMean(int x, int countZeros, CRect* rect, CPxBImage* mask) const {
     return lineMean<Pixel>(*this, x, false, countZeros, rect, mask);
 }
-CPxWImage::Pixel CPxWImage::GetMax() const { return aoiMax<Pixel>(*this); }
-CPxWImage::Pixel CPxWImage::GetMin() const { return aoiMin<Pixel>(*this, 65535); }
-double CPxWImage::GetMean(int countZeros) const { return aoiMean<Pixel>(*this, countZeros); }
+CPxWImage::Pixel CPxWImage::GetMax() const {
+    return aoiMax<Pixel>(*this);
+}
+CPxWImage::Pixel CPxWImage::GetMin() const {
+    return aoiMin<Pixel>(*this, 65535);
+}
+double CPxWImage::GetMean(int countZeros) const {
+    return aoiMean<Pixel>(*this, countZeros);
+}
 
 CPxWImage& CPxWImage::operator+=(Pixel n) {
     forEachAoiSpan(*this, [&](int y, int x0, int x1) {
@@ -195,9 +204,15 @@ double CPxDWImage::GetRowMean(int y, int countZeros, CRect* rect, CPxBImage* mas
 double CPxDWImage::GetColumnMean(int x, int countZeros, CRect* rect, CPxBImage* mask) const {
     return lineMean<Pixel>(*this, x, false, countZeros, rect, mask);
 }
-CPxDWImage::Pixel CPxDWImage::GetMax() const { return aoiMax<Pixel>(*this); }
-CPxDWImage::Pixel CPxDWImage::GetMin() const { return aoiMin<Pixel>(*this, 2147483647u); }
-double CPxDWImage::GetMean(int countZeros) const { return aoiMean<Pixel>(*this, countZeros); }
+CPxDWImage::Pixel CPxDWImage::GetMax() const {
+    return aoiMax<Pixel>(*this);
+}
+CPxDWImage::Pixel CPxDWImage::GetMin() const {
+    return aoiMin<Pixel>(*this, 2147483647u);
+}
+double CPxDWImage::GetMean(int countZeros) const {
+    return aoiMean<Pixel>(*this, countZeros);
+}
 
 CPxDWImage& CPxDWImage::operator+=(Pixel n) {
     forEachAoiSpan(*this, [&](int y, int x0, int x1) {

@@ -142,7 +142,8 @@ TYPED_TEST(M128Test, ReciprocalsHaveTwelveBits) {
         EXPECT_LE(std::fabs(q * std::sqrt(ax) - 1.0f), 1.5f / 4096) << ax;
     }
     const float inf = std::numeric_limits<float>::infinity();
-    const typename TestFixture::Lanes r = TestFixture::Get(rcpps(TestFixture::Of(0, -0.0f, inf, 4)));
+    const typename TestFixture::Lanes r =
+        TestFixture::Get(rcpps(TestFixture::Of(0, -0.0f, inf, 4)));
     EXPECT_EQ(r.f[0], inf);
     EXPECT_EQ(r.f[1], -inf);
     EXPECT_EQ(r.f[2], 0);
@@ -160,9 +161,15 @@ TYPED_TEST(M128Test, MinMaxNanAndSignedZeroTakeSecondOperand) {
         float a, b, mn, mx;
     };
     const Case cases[] = {
-        {1, 2, 1, 2},         {2, 1, 1, 2},     {-3, -3, -3, -3},     {nan, 1, 1, 1},
-        {1, nan, nan, nan},   {nan, nan, nan, nan}, {0.0f, -0.0f, -0.0f, -0.0f},
-        {-0.0f, 0.0f, 0.0f, 0.0f}, {-1, 0.0f, -1, 0.0f},
+        {1, 2, 1, 2},
+        {2, 1, 1, 2},
+        {-3, -3, -3, -3},
+        {nan, 1, 1, 1},
+        {1, nan, nan, nan},
+        {nan, nan, nan, nan},
+        {0.0f, -0.0f, -0.0f, -0.0f},
+        {-0.0f, 0.0f, 0.0f, 0.0f},
+        {-1, 0.0f, -1, 0.0f},
     };
     for (const Case& c : cases) {
         const M a = TestFixture::Of(c.a, c.a, c.a, c.a), b = TestFixture::Of(c.b, c.b, c.b, c.b);

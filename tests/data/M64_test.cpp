@@ -115,12 +115,13 @@ TYPED_TEST(M64Test, WordOperators) {
     seven.set1_pi16(7);
     EXPECT_EQ((five - seven).Bits(), 0u);
     EXPECT_EQ((seven - five).Bits(), 0x0002000200020002ull);
-    EXPECT_EQ((TestFixture::Words(0xFFFF, 0, 1, 0x8000) - TestFixture::Words(1, 1, 0, 0x8001)).Bits(),
-              0x000000010000FFFEull);
+    EXPECT_EQ(
+        (TestFixture::Words(0xFFFF, 0, 1, 0x8000) - TestFixture::Words(1, 1, 0, 0x8001)).Bits(),
+        0x000000010000FFFEull);
     // Low 16 bits of the product: 300 * 300 = 90000 = 0x15F90, 0x8000 * 2 wraps to 0.
-    EXPECT_EQ((TestFixture::Words(300, 0x8000, 0xFFFF, 3) * TestFixture::Words(300, 2, 0xFFFF, 5))
-                  .Bits(),
-              0x000F000100005F90ull);
+    EXPECT_EQ(
+        (TestFixture::Words(300, 0x8000, 0xFFFF, 3) * TestFixture::Words(300, 2, 0xFFFF, 5)).Bits(),
+        0x000F000100005F90ull);
 
     M one;
     one.set1_pi16(1);
@@ -169,9 +170,14 @@ TEST(M64Engines, AgreeOnRandomValues) {
     using P = px::detail::M64Portable;
     using S = px::detail::M64Sse2;
     std::mt19937_64 rng(20261223);
-    const uint64_t special[] = {0, ~0ull, 0x8000800080008000ull, 0x7FFF7FFF7FFF7FFFull,
-                                0x00FF00FF00FF00FFull, 0x0100010001000100ull,
-                                0x8000000080000000ull, 0x7FFFFFFF7FFFFFFFull};
+    const uint64_t special[] = {0,
+                                ~0ull,
+                                0x8000800080008000ull,
+                                0x7FFF7FFF7FFF7FFFull,
+                                0x00FF00FF00FF00FFull,
+                                0x0100010001000100ull,
+                                0x8000000080000000ull,
+                                0x7FFFFFFF7FFFFFFFull};
     std::vector<uint64_t> values(std::begin(special), std::end(special));
     for (int i = 0; i < 2000; ++i) values.push_back(rng());
     for (size_t i = 0; i < values.size(); ++i) {

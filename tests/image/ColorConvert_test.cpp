@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pxvision/image/PxColorConvert.h"
+#include "pxvision/image/PxColorKernels.h"
 #include "pxvision/image/PxTypedImage.h"
 
 namespace {
@@ -69,7 +70,9 @@ void rgbOracle(int i, int sByte, int hByte, uint8_t bgr[3]) {
     bgr[2] = channel(r);
 }
 
-uint8_t grayOracle(int b, int g, int r) { return uint8_t((601 * g + 306 * r + 117 * b) / 1024); }
+uint8_t grayOracle(int b, int g, int r) {
+    return uint8_t((601 * g + 306 * r + 117 * b) / 1024);
+}
 
 // An image of the model filled with seeded random bytes (row padding included).
 CPxImage randomImage(PXT_ColorModel model, int w, int h, unsigned seed) {
@@ -85,9 +88,9 @@ TEST(ColorConvert, GreyWeightsOfPrimaries) {
     struct Case {
         uint8_t b, g, r, grey;
     };
-    const Case cases[] = {{255, 0, 0, 29}, {0, 255, 0, 149}, {0, 0, 255, 76}, {255, 255, 255, 255},
-                          {0, 0, 0, 0},    {1, 1, 1, 1},     {10, 20, 30, 21},
-                          {3, 0, 3, 1},    {0, 3, 0, 1}};
+    const Case cases[] = {{255, 0, 0, 29},      {0, 255, 0, 149}, {0, 0, 255, 76},
+                          {255, 255, 255, 255}, {0, 0, 0, 0},     {1, 1, 1, 1},
+                          {10, 20, 30, 21},     {3, 0, 3, 1},     {0, 3, 0, 1}};
     for (PXT_ColorModel model : {PXCM_RGB24, PXCM_INT24, PXCM_RGBA32, PXCM_INT32}) {
         CPxImage src(model, int(std::size(cases)), 1, 1);
         for (size_t i = 0; i < std::size(cases); ++i) {
@@ -106,40 +109,43 @@ TEST(ColorConvert, GreyWeightsOfPrimaries) {
 }
 
 // Every conversion of 8-bit channels against its per-pixel rule, on random images whose widths
-// exercise the vector loops' tails.
+// exercise the vector loops' tails, with the processor's best kernels and the baseline ones.
 TEST(ColorConvert, ConversionsMatchPerPixelRules) {
-    for (int w : {1, 5, 17, 64, 131}) {
-        const int h = 3;
-        const CPxImage rgb = randomImage(PXCM_RGB24, w, h, unsigned(w));
-        const CPxImage rgba = randomImage(PXCM_RGBA32, w, h, unsigned(w) + 1);
-        const CPxImage grey = randomImage(PXCM_GRAY8, w, h, unsigned(w) + 2);
-        CPxImage g1, g2, c3, c4, a3, back;
-        ASSERT_EQ(RGBtoG(g1, rgb), 1);
-        ASSERT_EQ(RGBAtoG(g2, rgba), 1);
-        ASSERT_EQ(GtoRGB(c3, grey), 1);
-        ASSERT_EQ(GtoRGBA(c4, grey), 1);
-        ASSERT_EQ(RGBtoRGBA(a3, rgb), 1);
-        ASSERT_EQ(RGBA2RGB(back, rgba), 1);
-        EXPECT_EQ(c3.GetColorModel(), PXCM_RGB24);
-        EXPECT_EQ(c4.GetColorModel(), PXCM_RGBA32);
-        EXPECT_EQ(a3.GetColorModel(), PXCM_RGBA32);
-        EXPECT_EQ(back.GetColorModel(), PXCM_RGB24);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const uint8_t* p = rgb.GetAt(x, y);
-                const uint8_t* q = rgba.GetAt(x, y);
-                const uint8_t v = grey.GetLineData(y)[x];
-                ASSERT_EQ(g1.GetLineData(y)[x], grayOracle(p[0], p[1], p[2])) << w << " " << x;
-                ASSERT_EQ(g2.GetLineData(y)[x], grayOracle(q[0], q[1], q[2])) << w << " " << x;
-                for (int c = 0; c < 3; ++c) {
-                    ASSERT_EQ(c3.GetAt(x, y)[c], v);
-                    ASSERT_EQ(c4.GetAt(x, y)[c], v);
-                    ASSERT_EQ(a3.GetAt(x, y)[c], p[c]);
-                    ASSERT_EQ(back.GetAt(x, y)[c], q[c]);
+    for (bool baseline : {false, true})
+        for (int w : {1, 5, 17, 31, 33, 34, 35, 64, 66, 131}) {
+            px::detail::ForceBaselineColorKernels(baseline);
+            const int h = 3;
+            const CPxImage rgb = randomImage(PXCM_RGB24, w, h, unsigned(w));
+            const CPxImage rgba = randomImage(PXCM_RGBA32, w, h, unsigned(w) + 1);
+            const CPxImage grey = randomImage(PXCM_GRAY8, w, h, unsigned(w) + 2);
+            CPxImage g1, g2, c3, c4, a3, back;
+            ASSERT_EQ(RGBtoG(g1, rgb), 1);
+            ASSERT_EQ(RGBAtoG(g2, rgba), 1);
+            ASSERT_EQ(GtoRGB(c3, grey), 1);
+            ASSERT_EQ(GtoRGBA(c4, grey), 1);
+            ASSERT_EQ(RGBtoRGBA(a3, rgb), 1);
+            ASSERT_EQ(RGBA2RGB(back, rgba), 1);
+            EXPECT_EQ(c3.GetColorModel(), PXCM_RGB24);
+            EXPECT_EQ(c4.GetColorModel(), PXCM_RGBA32);
+            EXPECT_EQ(a3.GetColorModel(), PXCM_RGBA32);
+            EXPECT_EQ(back.GetColorModel(), PXCM_RGB24);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint8_t* p = rgb.GetAt(x, y);
+                    const uint8_t* q = rgba.GetAt(x, y);
+                    const uint8_t v = grey.GetLineData(y)[x];
+                    ASSERT_EQ(g1.GetLineData(y)[x], grayOracle(p[0], p[1], p[2])) << w << " " << x;
+                    ASSERT_EQ(g2.GetLineData(y)[x], grayOracle(q[0], q[1], q[2])) << w << " " << x;
+                    for (int c = 0; c < 3; ++c) {
+                        ASSERT_EQ(c3.GetAt(x, y)[c], v);
+                        ASSERT_EQ(c4.GetAt(x, y)[c], v);
+                        ASSERT_EQ(a3.GetAt(x, y)[c], p[c]);
+                        ASSERT_EQ(back.GetAt(x, y)[c], q[c]);
+                    }
+                    ASSERT_EQ(a3.GetAt(x, y)[3], 0);
                 }
-                ASSERT_EQ(a3.GetAt(x, y)[3], 0);
-            }
-    }
+        }
+    px::detail::ForceBaselineColorKernels(false);
 }
 
 TEST(ColorConvert, RowKernelsKeepTheFourthByte) {
@@ -249,8 +255,10 @@ TEST(ColorConvert, HsiOfPrimaries) {
     struct Back {
         uint8_t i, s, h, b, g, r;
     };
-    const Back backs[] = {{85, 255, 0, 0, 0, 255}, {100, 0, 0, 100, 100, 100},
-                          {100, 0, 201, 100, 100, 100}, {0, 255, 77, 0, 0, 0}};
+    const Back backs[] = {{85, 255, 0, 0, 0, 255},
+                          {100, 0, 0, 100, 100, 100},
+                          {100, 0, 201, 100, 100, 100},
+                          {0, 255, 77, 0, 0, 0}};
     for (const Back& c : backs) {
         CPxImage hsi(PXCM_HSI24, 1, 1, 1);
         hsi.GetAt(0, 0)[0] = c.i;
@@ -278,7 +286,7 @@ TEST(ColorConvert, RgbToHsiMatchesOracleOnAllColours) {
     long mismatches = 0;
     for (int r = 0; r < 256; ++r) {
         for (int k = 0; k < n; ++k) {
-            src[size_t(3 * k)] = src4[size_t(4 * k)] = uint8_t(k & 255);       // blue
+            src[size_t(3 * k)] = src4[size_t(4 * k)] = uint8_t(k & 255);         // blue
             src[size_t(3 * k + 1)] = src4[size_t(4 * k + 1)] = uint8_t(k >> 8);  // green
             src[size_t(3 * k + 2)] = src4[size_t(4 * k + 2)] = uint8_t(r);
         }
@@ -390,14 +398,14 @@ TEST(ColorConvert, RefusedSourcesLeaveTheDestinationUntouched) {
         PXT_ColorModel refused;
     };
     const Case cases[] = {
-        {RGBtoRGBA, "RGBtoRGBA", PXCM_HSI24}, {RGBtoRGBA, "RGBtoRGBA", PXCM_RGBA32},
-        {RGBA2RGB, "RGBA2RGB", PXCM_RGB24},   {RGBA2RGB, "RGBA2RGB", PXCM_HSIA32},
-        {RGBtoG, "RGBtoG", PXCM_COLOR24_112}, {RGBAtoG, "RGBAtoG", PXCM_RGB24},
-        {GtoRGB, "GtoRGB", PXCM_INDEX8},      {GtoRGBA, "GtoRGBA", PXCM_GRAY16},
+        {RGBtoRGBA, "RGBtoRGBA", PXCM_HSI24},   {RGBtoRGBA, "RGBtoRGBA", PXCM_RGBA32},
+        {RGBA2RGB, "RGBA2RGB", PXCM_RGB24},     {RGBA2RGB, "RGBA2RGB", PXCM_HSIA32},
+        {RGBtoG, "RGBtoG", PXCM_COLOR24_112},   {RGBAtoG, "RGBAtoG", PXCM_RGB24},
+        {GtoRGB, "GtoRGB", PXCM_INDEX8},        {GtoRGBA, "GtoRGBA", PXCM_GRAY16},
         {Index2RGBA, "Index2RGBA", PXCM_RGB24}, {RGBtoHSI, "RGBtoHSI", PXCM_HSI24},
-        {RGBA2HSIA, "RGBA2HSIA", PXCM_RGB24}, {HSItoRGB, "HSItoRGB", PXCM_RGB24},
-        {HSIA2RGBA, "HSIA2RGBA", PXCM_RGBA32}, {MakeRGBA, "MakeRGBA", PXCM_GRAY16},
-        {MakeRGBA, "MakeRGBA", PXCM_INT24},   {MakeRGBA, "MakeRGBA", PXCM_FLOAT32},
+        {RGBA2HSIA, "RGBA2HSIA", PXCM_RGB24},   {HSItoRGB, "HSItoRGB", PXCM_RGB24},
+        {HSIA2RGBA, "HSIA2RGBA", PXCM_RGBA32},  {MakeRGBA, "MakeRGBA", PXCM_GRAY16},
+        {MakeRGBA, "MakeRGBA", PXCM_INT24},     {MakeRGBA, "MakeRGBA", PXCM_FLOAT32},
     };
     for (const Case& c : cases) {
         CPxImage src(c.refused, 4, 3, 1);

@@ -53,9 +53,10 @@ TEST(TypedImage, CreateFixesModelAndSharesVirtualSlots) {
 }
 
 TEST(TypedImage, LineStatisticsTakeRectangleAndMask) {
-    const CPxWImage img = wordImage(4, 3, {0, 0, 4, 8,  //
-                                           1, 9, 2, 0,  //
-                                           5, 0, 7, 3});
+    const CPxWImage img = wordImage(4, 3,
+                                    {0, 0, 4, 8,  //
+                                     1, 9, 2, 0,  //
+                                     5, 0, 7, 3});
     EXPECT_DOUBLE_EQ(img.GetRowMean(0, 0), 6.0);
     EXPECT_DOUBLE_EQ(img.GetRowMean(0, 1), 3.0);
     EXPECT_EQ(img.GetRowMax(1), 9);
@@ -88,8 +89,9 @@ TEST(TypedImage, LineStatisticsTakeRectangleAndMask) {
 }
 
 TEST(TypedImage, AoiOperationsVisitOnlyTheArea) {
-    CPxWImage img = wordImage(3, 2, {10, 0, 65530,  //
-                                     3, 20, 40});
+    CPxWImage img = wordImage(3, 2,
+                              {10, 0, 65530,  //
+                               3, 20, 40});
     EXPECT_EQ(img.GetMax(), 65530);
     EXPECT_EQ(img.GetMin(), 0);
     EXPECT_DOUBLE_EQ(img.GetMean(1), (10 + 65530 + 3 + 20 + 40) / 6.0);
@@ -123,13 +125,13 @@ TEST(TypedImage, DoubleWordLimitsAtSignedMaximum) {
     img.SetAt(0, 0, 0xFFFFFFFFu);
     img.SetAt(1, 0, 2147483647u);
     img.SetAt(2, 0, 0x80000005u);
-    EXPECT_EQ(img.GetMax(), 0xFFFFFFFFu);           // unsigned comparison
-    EXPECT_EQ(img.GetMin(), 2147483647u);           // values above never become the minimum
+    EXPECT_EQ(img.GetMax(), 0xFFFFFFFFu);  // unsigned comparison
+    EXPECT_EQ(img.GetMin(), 2147483647u);  // values above never become the minimum
     EXPECT_EQ(img.GetRowMax(0), 0xFFFFFFFFu);
     EXPECT_DOUBLE_EQ(img.GetRowMean(0, 1), (4294967295.0 + 2147483647.0 + 2147483653.0) / 3);
     img += 1;
-    EXPECT_EQ(img.GetAt(0, 0), 0u);            // wraps to 0, which is not negative
-    EXPECT_EQ(img.GetAt(1, 0), 2147483647u);   // 0x80000000 reads negative
+    EXPECT_EQ(img.GetAt(0, 0), 0u);           // wraps to 0, which is not negative
+    EXPECT_EQ(img.GetAt(1, 0), 2147483647u);  // 0x80000000 reads negative
     EXPECT_EQ(img.GetAt(2, 0), 2147483647u);
     CRect r(0, 0, 1, 1);
     img.GetImageInfo().SetAOIRect(r);
@@ -233,8 +235,8 @@ TEST(ColorValue, PackedFormAndArithmetic) {
     struct AddCase {
         int start, n, expected;
     };
-    const AddCase adds[] = {{250, 10, 255}, {200, 55, 255}, {5, -10, 251}, {0, 254, 254},
-                            {100, -356, 0},  {3, 1000, 255}};
+    const AddCase adds[] = {{250, 10, 255}, {200, 55, 255}, {5, -10, 251},
+                            {0, 254, 254},  {100, -356, 0}, {3, 1000, 255}};
     for (const AddCase& a : adds) {
         CPxRGB v(BYTE(a.start), 0, 0);
         v += a.n;
