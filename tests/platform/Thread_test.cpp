@@ -30,6 +30,8 @@ struct EventCase {
     DWORD first, second;  // results of two zero-time waits in a row
 };
 
+void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
+
 class EventWaitTest : public ::testing::TestWithParam<EventCase> {};
 
 TEST_P(EventWaitTest, ZeroTimeWaitsFollowResetMode) {
