@@ -30,7 +30,9 @@ struct EventCase {
     DWORD first, second;  // results of two zero-time waits in a row
 };
 
-void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EventCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EventWaitTest : public ::testing::TestWithParam<EventCase> {};
 
