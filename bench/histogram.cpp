@@ -33,8 +33,12 @@ CPxImage MakeImage(int side, int content) {
         BYTE* row = image.GetLineData(y);
         for (int x = 0; x < side; ++x) {
             switch (content) {
-                case kNoise: row[x] = static_cast<BYTE>(rng()); break;
-                case kFlat: row[x] = 77; break;
+                case kNoise:
+                    row[x] = static_cast<BYTE>(rng());
+                    break;
+                case kFlat:
+                    row[x] = 77;
+                    break;
                 default:
                     row[x] = static_cast<BYTE>(((x / 64 + y / 64) % 2 ? 180 : 60) + rng() % 8);
                     break;

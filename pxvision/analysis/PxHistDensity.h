@@ -32,11 +32,11 @@ public:
         return absDiff(m_nNextValue, m_nValue) * absDiff(m_nPrevValue, m_nValue);
     }
 
-    int m_nPos = -1;        // bin of the extremum
-    int m_nValue = -1;      // curve value there
-    int m_nPrevPos = -1;    // neighbouring extremum of the other kind before it
+    int m_nPos = -1;      // bin of the extremum
+    int m_nValue = -1;    // curve value there
+    int m_nPrevPos = -1;  // neighbouring extremum of the other kind before it
     int m_nPrevValue = -1;
-    int m_nNextPos = -1;    // and after it
+    int m_nNextPos = -1;  // and after it
     int m_nNextValue = -1;
 
 private:

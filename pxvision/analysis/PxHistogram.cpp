@@ -67,7 +67,9 @@ CPxHistogram& CPxHistogram::operator=(const CPxHistogram& other) {
     return *this;
 }
 
-CPxHistogram::~CPxHistogram() { Clean(); }
+CPxHistogram::~CPxHistogram() {
+    Clean();
+}
 
 void CPxHistogram::OnConstructed() {
     m_bCircular = 0;
@@ -117,7 +119,9 @@ int* CPxHistogram::GetHistogram(PXT_HistType type) {
 
 // ---- Text export --------------------------------------------------------------------------
 
-int CPxHistogram::SaveHistogram(const char* path) { return SaveHistogram(PXHT_HISTOGRAM, path); }
+int CPxHistogram::SaveHistogram(const char* path) {
+    return SaveHistogram(PXHT_HISTOGRAM, path);
+}
 
 int CPxHistogram::SaveHistogram(PXT_HistType type, const char* path) {
     const int* curve = GetHistogram(type);
@@ -209,7 +213,9 @@ double CPxHistogram::GetMean(PXT_HistType type, int from, int to) const {
     return static_cast<double>(sum) / m_nBins;
 }
 
-double CPxHistogram::GetMean(int from, int to) const { return GetMean(PXHT_HISTOGRAM, from, to); }
+double CPxHistogram::GetMean(int from, int to) const {
+    return GetMean(PXHT_HISTOGRAM, from, to);
+}
 
 int CPxHistogram::GetLMostDataPos(PXT_HistType type) const {
     if (type < 0 || type >= CURVE_COUNT || !m_pCurve[type]) return -1;
@@ -231,8 +237,7 @@ int CPxHistogram::GetRMostDataPos(PXT_HistType type) const {
 
 // ---- Curves -------------------------------------------------------------------------------
 
-int CPxHistogram::SmoothHistogram(int* dst, int* src, int passes, int halfWidth, int from,
-                                  int to) {
+int CPxHistogram::SmoothHistogram(int* dst, int* src, int passes, int halfWidth, int from, int to) {
     if (!dst || !src) return 0;
     const int n = m_nBins;
     if (n <= 0) return 1;
@@ -256,7 +261,8 @@ int CPxHistogram::SmoothHistogram(int* dst, int* src, int passes, int halfWidth,
         if (from <= to) {
             prefix[0] = 0;
             for (int x = from; x <= to; ++x) {
-                prefix[static_cast<size_t>(x - from + 1)] = prefix[static_cast<size_t>(x - from)] + in[x];
+                prefix[static_cast<size_t>(x - from + 1)] =
+                    prefix[static_cast<size_t>(x - from)] + in[x];
             }
             for (int x = from; x <= to; ++x) {
                 const LONGLONG lo = std::max<LONGLONG>(from, x - hw);
@@ -359,8 +365,7 @@ void CPxHistogram::scan3rdDiff() {
     }
 }
 
-int CPxHistogram::FindBinPosArray(int gradPasses, int lapPasses, int thirdPasses,
-                                  int halfWidth) {
+int CPxHistogram::FindBinPosArray(int gradPasses, int lapPasses, int thirdPasses, int halfWidth) {
     m_binPos.RemoveAll();
     if (!SetAnalysisHistogram(gradPasses, lapPasses, thirdPasses, halfWidth)) return 0;
     scanGradient();

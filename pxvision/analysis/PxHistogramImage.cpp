@@ -113,7 +113,8 @@ void countImage(const CPxImage& image, const std::vector<CRect>& rects, int bins
     }
 
     const bool words = bins == 65536;
-    const size_t tableSize = static_cast<size_t>(words ? 2 : kSubTables) * static_cast<size_t>(bins);
+    const size_t tableSize =
+        static_cast<size_t>(words ? 2 : kSubTables) * static_cast<size_t>(bins);
     unsigned threads = 1;
     if (total >= kParallelPixels) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -165,7 +166,9 @@ void countImage(const CPxImage& image, const std::vector<CRect>& rects, int bins
     }
 }
 
-int binsFor(const CPxImage& image) { return image.GetBitCount() == 16 ? 65536 : 256; }
+int binsFor(const CPxImage& image) {
+    return image.GetBitCount() == 16 ? 65536 : 256;
+}
 
 CRect clipToImage(const CRect& r, const CPxImage& image) {
     return CRect(std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0),

@@ -16,10 +16,9 @@ LONGLONG roundHalfAway(double v) {
 // The extrema arrays are kept ascending by position, which the neighbour look-ups rely on.
 // (A circular walk records the extrema found after wrapping past the last bin at the end.)
 void sortByPosition(CPxHistDensityArray& array) {
-    std::stable_sort(array.begin(), array.end(),
-                     [](const CPxHistDensity* a, const CPxHistDensity* b) {
-                         return a->m_nPos < b->m_nPos;
-                     });
+    std::stable_sort(
+        array.begin(), array.end(),
+        [](const CPxHistDensity* a, const CPxHistDensity* b) { return a->m_nPos < b->m_nPos; });
 }
 
 // Upper bound on the re-smoothing rounds of SetMaximaMinima: each round flattens the curve, so

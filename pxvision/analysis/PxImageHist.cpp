@@ -2,5 +2,7 @@
 
 CPxImageHist::CPxImageHist() {}
 CPxImageHist::CPxImageHist(const CPxImageHist&) {}
-CPxImageHist& CPxImageHist::operator=(const CPxImageHist&) { return *this; }
+CPxImageHist& CPxImageHist::operator=(const CPxImageHist&) {
+    return *this;
+}
 CPxImageHist::~CPxImageHist() {}

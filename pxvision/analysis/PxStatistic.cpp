@@ -3,7 +3,9 @@
 
 #include <cmath>
 
-CPxStatistic::CPxStatistic() { Initialize(); }
+CPxStatistic::CPxStatistic() {
+    Initialize();
+}
 
 CPxStatistic::~CPxStatistic() = default;
 
@@ -17,7 +19,9 @@ void CPxStatistic::Initialize() {
     m_dRMin = m_dRMax = m_dRSum = m_dRMean = m_dRVariance = m_dRStdDev = 0;
 }
 
-void CPxStatistic::Add(double value) { m_values.Add(value); }
+void CPxStatistic::Add(double value) {
+    m_values.Add(value);
+}
 
 namespace {
 

@@ -34,7 +34,9 @@ CPxSUPointXY::CPxSUPointXY(CPoint& point, void* data) {
 
 CPxSort::CPxSort(PXT_SortType type) : m_type(type) {}
 
-CPxSort::~CPxSort() { Clean(); }
+CPxSort::~CPxSort() {
+    Clean();
+}
 
 void CPxSort::Clean() {
     for (CObject* unit : m_units) delete unit;
@@ -62,7 +64,9 @@ int CPxSort::Add(CPoint& point, void* data, int) {
     return 1;
 }
 
-CPxSortUnit* CPxSort::GetAt(int i) const { return static_cast<CPxSortUnit*>(m_units.GetAt(i)); }
+CPxSortUnit* CPxSort::GetAt(int i) const {
+    return static_cast<CPxSortUnit*>(m_units.GetAt(i));
+}
 
 namespace {
 

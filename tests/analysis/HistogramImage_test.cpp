@@ -60,8 +60,8 @@ void fillRandom(CPxImage& image, std::mt19937& rng, int valueRange) {
 
 TEST(HistogramImage, CountsMatchOracleForEveryFormatAndArea) {
     std::mt19937 rng(2024);
-    const PXT_ColorModel models[] = {PXCM_GRAY8, PXCM_RGB24, PXCM_RGBA32, PXCM_GRAY16,
-                                     PXCM_GRAY12, PXCM_FLOAT32};
+    const PXT_ColorModel models[] = {PXCM_GRAY8,  PXCM_RGB24,  PXCM_RGBA32,
+                                     PXCM_GRAY16, PXCM_GRAY12, PXCM_FLOAT32};
     for (PXT_ColorModel model : models) {
         for (int area = 0; area < 5; ++area) {
             CPxImage image(model, 37 + area, 23, 1);
@@ -184,8 +184,8 @@ CPxImage bimodalScene(int width, int height, unsigned seed, double dark, double 
         // A gentle illumination slope, as on a real bench.
         const double slope = 8.0 * y / height;
         for (int x = 0; x < width; ++x) {
-            const double v = (inside[static_cast<size_t>(y) * width + x] ? bright : dark) + slope +
-                             noise(rng);
+            const double v =
+                (inside[static_cast<size_t>(y) * width + x] ? bright : dark) + slope + noise(rng);
             image.GetLineData(y)[x] = static_cast<BYTE>(std::min(255.0, std::max(0.0, v)));
         }
     }

@@ -49,8 +49,8 @@ std::vector<int> positions(const CPxHistDensityArray& a) {
 // ---- Smoothing against the plain algorithm --------------------------------------------------
 
 // The smoothing as the interface describes it, summing every window from scratch.
-std::vector<int> smoothOracle(std::vector<int> dst, const std::vector<int>& src, int passes,
-                              int hw, int from, int to) {
+std::vector<int> smoothOracle(std::vector<int> dst, const std::vector<int>& src, int passes, int hw,
+                              int from, int to) {
     const int n = static_cast<int>(src.size());
     if (passes == 0) return src;
     if (to == -1) to = n - 1;
@@ -84,7 +84,9 @@ TEST(HistogramSmooth, AgreesWithPlainAlgorithm) {
         const int passes = static_cast<int>(rng() % 4);
         const int hw = static_cast<int>(rng() % 5);
         const int from = static_cast<int>(rng() % static_cast<unsigned>(n));
-        const int to = (rng() % 4 == 0) ? -1 : from + static_cast<int>(rng() % static_cast<unsigned>(n - from));
+        const int to = (rng() % 4 == 0)
+                           ? -1
+                           : from + static_cast<int>(rng() % static_cast<unsigned>(n - from));
         const std::vector<int> expected = smoothOracle(dst, src, passes, hw, from, to);
         CPxHistogram h;
         h.Create(n, 0);
@@ -198,7 +200,8 @@ TEST(HistogramPeaks, FlatTopIsRecordedAtItsMiddle) {
         std::vector<int> counts(256, 0);
         for (int x = 80; x < c.first; ++x) counts[static_cast<size_t>(x)] = x - 79;
         for (int x = c.first; x <= c.last; ++x) counts[static_cast<size_t>(x)] = 50;
-        for (int x = c.last + 1; x < c.last + 20; ++x) counts[static_cast<size_t>(x)] = c.last + 20 - x;
+        for (int x = c.last + 1; x < c.last + 20; ++x)
+            counts[static_cast<size_t>(x)] = c.last + 20 - x;
         Probe h;
         setCounts(h, counts);
         h.SetSmoothed(0, 0);  // the counts as they are
@@ -552,7 +555,8 @@ TEST(HistogramBinPos, ThirdDifferenceWhenTheGradientHasNoValley) {
     // A monotonic curve with a shoulder: no gradient valley, but the third difference changes sign.
     std::vector<int> counts(128);
     for (int x = 0; x < 128; ++x) {
-        counts[static_cast<size_t>(x)] = 100 * x + static_cast<int>(2000 * std::tanh((x - 64) / 6.0));
+        counts[static_cast<size_t>(x)] =
+            100 * x + static_cast<int>(2000 * std::tanh((x - 64) / 6.0));
     }
     CPxHistogram h;
     setCounts(h, counts);

@@ -30,7 +30,8 @@ TEST(SortFloat, DirectionsAndPayloads) {
         EXPECT_EQ(keysOf(s), c.expected) << "direction " << c.direction;
         // Each payload travels with its key.
         for (int i = 0; i < s.GetCount(); ++i) {
-            EXPECT_EQ(*static_cast<int*>(s.GetAt(i)->m_pData), static_cast<int>(c.expected[i]) * 10);
+            EXPECT_EQ(*static_cast<int*>(s.GetAt(i)->m_pData),
+                      static_cast<int>(c.expected[i]) * 10);
         }
     }
 }
@@ -46,9 +47,9 @@ TEST(SortFloat, EqualKeysKeepInsertionOrderBothWays) {
         ASSERT_EQ(s.Sort(dir), 1);
         std::vector<void*> order;
         for (int i = 0; i < 4; ++i) order.push_back(s.GetAt(i)->m_pData);
-        const std::vector<void*> expected =
-            dir == PXSD_ASCENDING ? std::vector<void*>{&b, &d, &a, &c}
-                                  : std::vector<void*>{&a, &c, &b, &d};
+        const std::vector<void*> expected = dir == PXSD_ASCENDING
+                                                ? std::vector<void*>{&b, &d, &a, &c}
+                                                : std::vector<void*>{&a, &c, &b, &d};
         EXPECT_EQ(order, expected);
     }
 }

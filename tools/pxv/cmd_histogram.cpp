@@ -25,7 +25,8 @@ const CurveName kCurves[] = {{"counts", PXHT_HISTOGRAM},
 void printExtrema(const char* title, CPxHistDensityArray& a) {
     printf("%-14s %d", title, a.GetSize());
     const int shown = a.GetSize() < 16 ? a.GetSize() : 16;
-    for (int i = 0; i < shown; ++i) printf("%s%d (%d)", i ? ", " : ": ", a[i]->m_nPos, a[i]->m_nValue);
+    for (int i = 0; i < shown; ++i)
+        printf("%s%d (%d)", i ? ", " : ": ", a[i]->m_nPos, a[i]->m_nValue);
     if (shown < a.GetSize()) printf(", ...");
     printf("\n");
 }
@@ -80,10 +81,12 @@ int runHistogram(const std::vector<std::string>& args) {
     const int minValue = curves.GetMin(curve, &minPos);
     printf("image          %d x %d, %s\n", image.Width(), image.Height(),
            px::ColorModelName(image.GetColorModel()));
-    printf("bins           %d, %lld pixels counted\n", h.GetLength(), static_cast<long long>(total));
-    printf("curve          %s: data in bins %d..%d, max %d at %d, min %d at %d, mean %.3f per bin\n",
-           curveName, curves.GetLMostDataPos(curve), curves.GetRMostDataPos(curve), maxValue,
-           maxPos, minValue, minPos, curves.GetMean(curve));
+    printf("bins           %d, %lld pixels counted\n", h.GetLength(),
+           static_cast<long long>(total));
+    printf(
+        "curve          %s: data in bins %d..%d, max %d at %d, min %d at %d, mean %.3f per bin\n",
+        curveName, curves.GetLMostDataPos(curve), curves.GetRMostDataPos(curve), maxValue, maxPos,
+        minValue, minPos, curves.GetMean(curve));
     printExtrema("peaks", h.GetMaximaArray());
     printExtrema("valleys", h.GetMinimaArray());
     printExtrema("valid peaks", h.GetValidMaximaArray());
