@@ -89,7 +89,7 @@ int CPxFileArray::Create(const char* folder) {
     return 1;
 }
 
-void CPxFileArray::AddTail(void* data, int size) {
+void CPxFileArray::AddTail(const void* data, int size) {
     if (size < 0 || (size > 0 && !data)) AfxThrowInvalidArgException();
     const ULONGLONG end = m_file.SeekToEnd();  // raises CFileException when not open
     try {

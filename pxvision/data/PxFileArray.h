@@ -31,7 +31,7 @@ public:
     // Appends the block at the end of the file. A negative size raises CInvalidArgException; an
     // array that is not open, or a failed write, raises CFileException (the file keeps its
     // previous length).
-    void AddTail(void* data, int size);
+    void AddTail(const void* data, int size);
     // The newest block in a new buffer that the caller owns (release it with delete[]).
     // Raises CInvalidArgException when the array is empty.
     BYTE* GetTail();
