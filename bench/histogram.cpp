@@ -56,9 +56,15 @@ void SetCounters(benchmark::State& state, int side) {
 void BM_Memcpy(benchmark::State& state) {
     const int side = int(state.range(0));
     CPxImage image = MakeImage(side, kNoise);
-    std::vector<BYTE> dst(image.GetDataSizeBytes());
+    // The destination starts 64 bytes past a page boundary relative to the source, so the copy
+    // does not stall on 4 KiB aliasing between its loads and stores.
+    const size_t bytes = image.GetDataSizeBytes();
+    std::vector<BYTE> buffer(bytes + 8192);
+    const uintptr_t src = reinterpret_cast<uintptr_t>(image.GetData());
+    const uintptr_t base = reinterpret_cast<uintptr_t>(buffer.data());
+    BYTE* dst = buffer.data() + ((src + 64 - base) & 4095);
     for (auto _ : state) {
-        std::memcpy(dst.data(), image.GetData(), dst.size());
+        std::memcpy(dst, image.GetData(), bytes);
         benchmark::ClobberMemory();
     }
     SetCounters(state, side);
