@@ -1,0 +1,400 @@
+// CPxImageUtil: binding, block copies and layout, channels, model change, inversion, border
+// erasing, extended copies and per-channel histograms. Rotation and resizing live in
+// PxImageUtilRotate.cpp and PxImageUtilResize.cpp.
+#include "pxvision/image/PxImageUtil.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "pxvision/analysis/PxHistogram.h"
+#include "pxvision/image/PxColorConvert.h"
+#include "pxvision/image/PxImageUtilDetail.h"
+#include "pxvision/image/PxRowLoop.h"
+
+using px::detail::CopyBlockClipped;
+using px::detail::WithPixelSize;
+
+CPxImageUtil::CPxImageUtil() : m_pImage(nullptr), m_nBKColor(px::kDefaultBackgroundColor) {}
+
+CPxImageUtil::CPxImageUtil(CPxImage* image)
+    : m_pImage(image), m_nBKColor(px::kDefaultBackgroundColor) {}
+
+CPxImageUtil::~CPxImageUtil() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Copies and layout
+
+int CPxImageUtil::CopyImage(CPxImage& target, const CPxImage& origin, const CRect& rect) {
+    if (!target.CheckCreated() || !origin.CheckCreated()) return 0;
+    if (target.GetColorModel() != origin.GetColorModel()) return 0;
+    CopyBlockClipped(target, rect.left, rect.top, origin, rect.left, rect.top, rect.Width(),
+                     rect.Height(), size_t(origin.GetByteCount()));
+    return 1;
+}
+
+int CPxImageUtil::CopyImage(CPxImage& target, const CPxImage& origin, CPoint point, CRect rect) {
+    if (!target.CheckCreated() || !origin.CheckCreated()) return 0;
+    if (target.GetByteCount() != origin.GetByteCount()) return 0;
+    CopyBlockClipped(target, point.x, point.y, origin, rect.left, rect.top, rect.Width(),
+                     rect.Height(), size_t(origin.GetByteCount()));
+    return 1;
+}
+
+int CPxImageUtil::Arrange(CPxImage& target, const CPxImage& origin, CSize size, CPoint targetPt,
+                          CPoint originPt) {
+    if (!origin.CheckCreated() || &target == &origin) return 0;
+    target.Create(origin.GetColorModel(), size.cx, size.cy, 1);
+    if (!target.CheckCreated()) return 1;
+    // The block as large as fits in both: the clipping of CopyBlockClipped does the rest.
+    const int rows = std::min(origin.Height() - originPt.y, size.cy - targetPt.y);
+    const int cols = std::min(origin.Width() - originPt.x, size.cx - targetPt.x);
+    if (rows > 0 && cols > 0) {
+        CopyBlockClipped(target, targetPt.x, targetPt.y, origin, originPt.x, originPt.y, cols,
+                         rows, size_t(origin.GetByteCount()));
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Channels
+
+namespace {
+
+// Channel c (cb bytes) of every pixel (bc bytes) of src into the packed rows of dst, or back.
+template <bool ToChannel>
+void moveChannel(CPxImage& channel, const CPxImage& whole, BYTE* const* wholeRows, int c) {
+    const size_t bc = size_t(whole.GetByteCount());
+    const int w = whole.Width(), h = whole.Height();
+    WithPixelSize(size_t(whole.GetChannelByte()), [&](auto n) {
+        const size_t cb = size_t(n);
+        for (int y = 0; y < h; ++y) {
+            BYTE* ch = channel.GetLineData(y);
+            BYTE* px = wholeRows[y] + size_t(c) * cb;
+            for (int x = 0; x < w; ++x) {
+                if constexpr (ToChannel) {
+                    std::memcpy(ch + size_t(x) * cb, px + size_t(x) * bc, cb);
+                } else {
+                    std::memcpy(px + size_t(x) * bc, ch + size_t(x) * cb, cb);
+                }
+            }
+        }
+    });
+}
+
+}  // namespace
+
+int CPxImageUtil::SplitChannel(CPtrArray& list, const CPxImage& image) {
+    list.RemoveAll();
+    const int channels = image.CheckCreated() ? image.GetChannelCount() : 0;
+    if (channels == 0) return 1;
+    const PXT_ColorModel model = PXF_GetColorModel(image.GetChannelBit());
+    if (model == PXCM_NONE || PXF_GetByteCount(model) != image.GetChannelByte()) return 0;
+    BYTE* const* rows = const_cast<BYTE* const*>(image.Get2DData());
+    for (int c = 0; c < channels; ++c) {
+        std::unique_ptr<CPxImage> ch(new CPxImage(model, image.Width(), image.Height(), 1));
+        moveChannel<true>(*ch, image, rows, c);
+        list.Add(ch.release());
+    }
+    return 1;
+}
+
+int CPxImageUtil::MergeChannel(CPxImage& target, CPtrArray& list) {
+    const CPxImage* first = static_cast<const CPxImage*>(list.GetAt(0));
+    const int n = list.GetSize();
+    if (!first || !first->CheckCreated()) return 0;
+    bool aliased = false;
+    for (int k = 0; k < n; ++k) {
+        const CPxImage* ch = static_cast<const CPxImage*>(list.GetAt(k));
+        if (!ch || ch->Width() != first->Width() || ch->Height() != first->Height() ||
+            ch->GetByteCount() != first->GetByteCount()) {
+            return 0;
+        }
+        aliased = aliased || ch == &target;
+    }
+    const PXT_ColorModel model = PXF_GetColorModel(n * first->GetBitCount());
+    // The target's pixel must be exactly the n channel pixels side by side.
+    if (model == PXCM_NONE || PXF_GetByteCount(model) != n * first->GetByteCount()) return 0;
+    if (aliased) {
+        // Re-creating the target would free one of the channels: merge into a temporary.
+        CPxImage merged;
+        const int ok = MergeChannel(merged, list);
+        if (ok) target.Create(static_cast<const CPxImage&>(merged));
+        return ok;
+    }
+    target.Create(model, first->Width(), first->Height(), 1);
+    const size_t cb = size_t(first->GetByteCount());
+    const size_t bc = size_t(target.GetByteCount());
+    const int w = target.Width();
+    for (int k = 0; k < n; ++k) {
+        const CPxImage& ch = *static_cast<const CPxImage*>(list.GetAt(k));
+        WithPixelSize(cb, [&](auto m) {
+            const size_t s = size_t(m);
+            for (int y = 0; y < target.Height(); ++y) {
+                const BYTE* src = ch.GetLineData(y);
+                BYTE* dst = target.GetLineData(y) + size_t(k) * s;
+                for (int x = 0; x < w; ++x) std::memcpy(dst + size_t(x) * bc, src + size_t(x) * s, s);
+            }
+        });
+    }
+    return 1;
+}
+
+int CPxImageUtil::RemoveChannel(CPtrArray& list) {
+    for (int i = 0; i < list.GetSize(); ++i) delete static_cast<CPxImage*>(list.GetAt(i));
+    list.RemoveAll();
+    return 1;
+}
+
+int CPxImageUtil::RemoveHistogram(CPtrArray& list) {
+    for (int i = 0; i < list.GetSize(); ++i) delete static_cast<CPxHistogram*>(list.GetAt(i));
+    list.RemoveAll();
+    return 1;
+}
+
+int CPxImageUtil::SplitChannel(CPtrArray& list) {
+    if (!m_pImage) return 0;
+    return SplitChannel(list, *m_pImage);
+}
+
+int CPxImageUtil::MergeChannel(CPtrArray& list) {
+    if (!m_pImage) return 0;
+    return MergeChannel(*m_pImage, list);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colour model change
+
+namespace {
+
+enum class Conv { None, Copy, GtoRGB, GtoRGBA, G8toG16, RGBtoG, RGBtoRGBA, RGBAtoG, RGBA2RGB,
+                  G16toG8 };
+
+// The conversion table: origin model x target model.
+Conv conversionFor(PXT_ColorModel from, PXT_ColorModel to) {
+    switch (from) {
+        case PXCM_GRAY8:
+            switch (to) {
+                case PXCM_GRAY8: return Conv::Copy;
+                case PXCM_RGB24: return Conv::GtoRGB;
+                case PXCM_RGBA32: return Conv::GtoRGBA;
+                case PXCM_GRAY16: return Conv::G8toG16;
+                default: return Conv::None;
+            }
+        case PXCM_RGB24:
+            switch (to) {
+                case PXCM_GRAY8: return Conv::RGBtoG;
+                case PXCM_RGB24: return Conv::Copy;
+                case PXCM_RGBA32: return Conv::RGBtoRGBA;
+                default: return Conv::None;
+            }
+        case PXCM_RGBA32:
+            switch (to) {
+                case PXCM_GRAY8: return Conv::RGBAtoG;
+                case PXCM_RGB24: return Conv::RGBA2RGB;
+                case PXCM_RGBA32: return Conv::Copy;
+                default: return Conv::None;
+            }
+        case PXCM_GRAY16:
+            switch (to) {
+                case PXCM_GRAY8: return Conv::G16toG8;
+                case PXCM_GRAY16: return Conv::Copy;
+                default: return Conv::None;  // grey 16 -> colour: no conversion takes it
+            }
+        default: return Conv::None;
+    }
+}
+
+}  // namespace
+
+int CPxImageUtil::ChangeCM(CPxImage& target, PXT_ColorModel model, const CPxImage& origin) {
+    if (!origin.CheckCreated()) return 0;
+    const Conv conv = conversionFor(origin.GetColorModel(), model);
+    if (conv == Conv::None) return 0;
+    if (&target == &origin) {
+        if (conv == Conv::Copy) return 1;
+        const CPxImage copy(origin);
+        return ChangeCM(target, model, copy);
+    }
+    if (!(target.CheckCreated() && target.GetColorModel() == model)) {
+        target.Create(model, origin.Width(), origin.Height(), 1);
+    }
+    switch (conv) {
+        case Conv::Copy: target.Create(origin); return 1;
+        case Conv::GtoRGB: return GtoRGB(target, origin);
+        case Conv::GtoRGBA: {
+            const int ok = GtoRGBA(target, origin);
+            // The conversion leaves the fourth byte unwritten: alpha 0, as on a cleared image.
+            for (int y = 0; ok && y < target.Height(); ++y) {
+                BYTE* row = target.GetLineData(y);
+                for (int x = 0; x < target.Width(); ++x) row[4 * x + 3] = 0;
+            }
+            return ok;
+        }
+        case Conv::G8toG16: return G8toG16(target, origin);
+        case Conv::RGBtoG: RGBtoG(target, origin); return 1;
+        case Conv::RGBtoRGBA: RGBtoRGBA(target, origin); return 1;
+        case Conv::RGBAtoG: RGBAtoG(target, origin); return 1;
+        case Conv::RGBA2RGB: RGBA2RGB(target, origin); return 1;
+        case Conv::G16toG8: return G16toG8(target, origin, 1);
+        case Conv::None: break;
+    }
+    return 0;
+}
+
+int CPxImageUtil::ChangeCM(CPxImage& target, PXT_ColorModel model) {
+    if (!m_pImage) return 0;
+    return ChangeCM(target, model, *m_pImage);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Inversion, border erasing
+
+int CPxImageUtil::Invert(CPxImage& target) {
+    if (!m_pImage || !m_pImage->CheckCreated()) return 0;
+    CPxImage& src = *m_pImage;
+    const PXT_ColorModel model = src.GetColorModel();
+    if (model != PXCM_GRAY8 && model != PXCM_RGB24 && model != PXCM_RGBA32) return 0;
+    if (model == PXCM_GRAY8 &&
+        (!target.CheckCreated() || target.GetByteCount() != 1 || target.Width() < src.Width() ||
+         target.Height() < src.Height())) {
+        return 0;
+    }
+    CRect r;
+    CPxBImage mask;
+    src.GetAOIInfo(r, mask);
+    const int bc = src.GetByteCount();
+    px::ForEachRow(src.GetImageInfo(), r.top, r.bottom, [&](int y) {
+        const BYTE* m = mask.GetLineData(y);
+        BYTE* s = src.GetLineData(y);
+        BYTE* d = model == PXCM_GRAY8 ? target.GetLineData(y) : nullptr;
+        px::ForEachSpan(m, r.left, r.right, [&](int x0, int x1) {
+            if (d) {
+                for (int x = x0; x < x1; ++x) d[x] = BYTE(255 - s[x]);
+            } else {
+                for (int x = x0; x < x1; ++x) {
+                    BYTE* p = s + x * bc;
+                    p[0] = BYTE(255 - p[0]);
+                    p[1] = BYTE(255 - p[1]);
+                    p[2] = BYTE(255 - p[2]);
+                }
+            }
+        });
+    });
+    return 1;
+}
+
+int CPxImageUtil::EraseBorder(int n) {
+    if (!m_pImage) return 0;
+    CPxImage& img = *m_pImage;
+    if (n <= 0 || !img.CheckCreated()) return 1;
+    // The pixel value of the background colour in this model.
+    const int red = int(m_nBKColor & 0xFF), green = int((m_nBKColor >> 8) & 0xFF);
+    const int blue = int((m_nBKColor >> 16) & 0xFF);
+    const int luma = (306 * red + 601 * green + 117 * blue) >> 10;
+    const size_t bc = size_t(img.GetByteCount());
+    std::vector<BYTE> value(bc, 0);
+    switch (img.GetColorModel()) {
+        case PXCM_GRAY8: value[0] = BYTE(luma); break;
+        case PXCM_GRAY16: {
+            const uint16_t v = uint16_t(luma * 257);
+            std::memcpy(value.data(), &v, 2);
+            break;
+        }
+        case PXCM_RGB24:
+        case PXCM_RGBA32:
+            value[0] = BYTE(blue);
+            value[1] = BYTE(green);
+            value[2] = BYTE(red);
+            if (bc == 4) value[3] = 255;
+            break;
+        default: break;
+    }
+    const int w = img.Width(), h = img.Height();
+    const int rows = std::min(n, h), cols = std::min(n, w);
+    auto fill = [&](int y, int x0, int x1) {
+        BYTE* row = img.GetLineData(y);
+        for (int x = x0; x < x1; ++x) std::memcpy(row + size_t(x) * bc, value.data(), bc);
+    };
+    for (int y = 0; y < h; ++y) {
+        if (y < rows || y >= h - rows) {
+            fill(y, 0, w);
+        } else {
+            fill(y, 0, cols);
+            fill(y, std::max(cols, w - cols), w);
+        }
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Extended copy
+
+int CPxImageUtil::GetDeltaImage(CPxImage& target, int bx, int by) {
+    if (!m_pImage || !m_pImage->CheckCreated()) return 0;
+    if (&target == m_pImage) {
+        CPxImage copy(*m_pImage);
+        CPxImageUtil util(*this);
+        util.SetImage(&copy);
+        return util.GetDeltaImage(target, bx, by);
+    }
+    const CPxImage& src = *m_pImage;
+    const int W = src.Width(), H = src.Height();
+    if (bx < 0 || by < 0 || bx > W || by > H) return 0;
+    target.Create(src.GetColorModel(), W + 2 * bx, H + 2 * by, src.GetImageInfo());
+    if (!target.CheckCreated()) return 0;
+    const size_t bc = size_t(src.GetByteCount());
+    // The central band: left margin, the row, right margin.
+    for (int y = 0; y < H; ++y) {
+        const BYTE* s = src.GetLineData(y);
+        BYTE* d = target.GetLineData(by + y);
+        std::memcpy(d, s, size_t(bx) * bc);
+        std::memcpy(d + size_t(bx) * bc, s, size_t(W) * bc);
+        std::memcpy(d + size_t(bx + W) * bc, s + size_t(W - bx) * bc, size_t(bx) * bc);
+    }
+    // Top and bottom margins: corner pixels, then the repeated rows.
+    auto margin = [&](int ty, int sy, const BYTE* left, const BYTE* right) {
+        BYTE* d = target.GetLineData(ty);
+        for (int x = 0; x < bx; ++x) {
+            std::memcpy(d + size_t(x) * bc, left, bc);
+            std::memcpy(d + size_t(bx + W + x) * bc, right, bc);
+        }
+        std::memcpy(d + size_t(bx) * bc, src.GetLineData(sy), size_t(W) * bc);
+    };
+    for (int i = 0; i < by; ++i) {
+        margin(i, i, src.GetAt(0, 0), src.GetAt(W - 1, 0));
+        margin(by + H + i, H - by + i, src.GetAt(0, H - 1), src.GetAt(W - 1, H - 1));
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Histograms
+
+int CPxImageUtil::GetHistogram(CPtrArray& list, int withGrey) {
+    list.RemoveAll();
+    if (!m_pImage) return 0;
+    CPtrArray channels;
+    if (!SplitChannel(channels, *m_pImage)) return 0;
+    for (int c = 0; c < channels.GetSize(); ++c) {
+        CPxImage* ch = static_cast<CPxImage*>(channels.GetAt(c));
+        ch->SetImageInfo(m_pImage->GetImageInfo());  // count the bound image's area
+        std::unique_ptr<CPxHistogram> h(new CPxHistogram(0));
+        h->SetImage(*ch);
+        list.Add(h.release());
+    }
+    RemoveChannel(channels);
+    if (withGrey) {
+        CPxImage grey;
+        if (!ChangeCM(grey, PXCM_GRAY8, *m_pImage)) {
+            RemoveHistogram(list);
+            return 0;
+        }
+        std::unique_ptr<CPxHistogram> h(new CPxHistogram(0));
+        h->SetImage(grey);
+        list.InsertAt(0, h.release());
+    }
+    return 1;
+}

@@ -1,0 +1,57 @@
+// CPxImageUtil nearest-neighbour resizing. The source index of every output column and row is
+// computed once (px::NearestIndexMap, the same map CPxImage::SetImage uses, so both scale an
+// image identically); the rows are then gathered with fixed-size pixel copies.
+#include <cstring>
+#include <vector>
+
+#include "pxvision/image/PxImageUtil.h"
+#include "pxvision/image/PxImageUtilDetail.h"
+
+using px::detail::WithPixelSize;
+
+int CPxImageUtil::Resize(CPxImage& target, CSize size, CRect rect) {
+    if (!m_pImage || !m_pImage->CheckCreated()) return 0;
+    if (&target == m_pImage) {
+        const CPxImage copy(*m_pImage);
+        CPxImageUtil util(*this);
+        util.SetImage(const_cast<CPxImage*>(&copy));
+        return util.Resize(target, size, rect);
+    }
+    const CPxImage& src = *m_pImage;
+    if (rect.top == rect.bottom) rect = src.GetRect();
+    if (rect.Height() <= 0 || rect.Width() <= 0 || rect.left < 0 || rect.top < 0 ||
+        rect.right > src.Width() || rect.bottom > src.Height()) {
+        return 0;
+    }
+    if (size.cx <= 0 || size.cy <= 0) return 0;
+    target.Create(src.GetColorModel(), size.cx, size.cy, 1);
+    if (!target.CheckCreated()) return 0;
+
+    const int w = size.cx, h = size.cy;
+    std::vector<int> cols(static_cast<size_t>(w)), rows(static_cast<size_t>(h));
+    px::NearestIndexMap(rect.left, rect.Width(), w, cols.data());
+    px::NearestIndexMap(rect.top, rect.Height(), h, rows.data());
+    WithPixelSize(size_t(src.GetByteCount()), [&](auto n) {
+        const size_t bc = size_t(n);
+        for (int y = 0; y < h; ++y) {
+            // Consecutive output rows reading the same source row are copies of the first.
+            BYTE* d = target.GetLineData(y);
+            if (y > 0 && rows[y] == rows[y - 1]) {
+                std::memcpy(d, target.GetLineData(y - 1), size_t(w) * bc);
+                continue;
+            }
+            const BYTE* s = src.GetLineData(rows[y]);
+            for (int x = 0; x < w; ++x) std::memcpy(d + size_t(x) * bc, s + size_t(cols[x]) * bc, bc);
+        }
+    });
+    return 1;
+}
+
+int CPxImageUtil::Resize(CPxImage& target, PXT_ZoomLevel level) {
+    if (!m_pImage || !m_pImage->CheckCreated()) return 0;
+    const float f = PXF_GetZoomFactor(level);
+    const double w = double(f * m_pImage->Width()), h = double(f * m_pImage->Height());
+    if (w >= 2147483647.0 || h >= 2147483647.0) return 0;  // no such image can be made
+    const CSize size(static_cast<int>(w), static_cast<int>(h));
+    return Resize(target, size, CRect(0, 0, m_pImage->Width(), m_pImage->Height()));
+}

@@ -1,0 +1,172 @@
+// CPxImageUtil rotations: by right angles (tiled transposition) and by any angle (nearest
+// neighbour, with the turned picture as the target's area of interest).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "pxvision/image/PxImageUtil.h"
+#include "pxvision/image/PxImageUtilDetail.h"
+
+using px::detail::WithPixelSize;
+
+namespace {
+
+// Half away from zero, as an int.
+int roundHalfAway(double v) { return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5); }
+
+// The quarter turns read the source column by column. Tiles of 32 x 32 pixels keep both the
+// rows being read and the rows being written in cache.
+constexpr int kTile = 32;
+
+// dst (Hs x Ws for a source Ws x Hs) := the source turned by 90 (clockwise) or 270 degrees.
+// 90: dst (x, y) := src (y, Hs - 1 - x); 270: dst (x, y) := src (Ws - 1 - y, x).
+void quarterTurn(CPxImage& dst, const CPxImage& src, bool clockwise) {
+    const int dw = dst.Width(), dh = dst.Height();
+    const int sw = src.Width(), sh = src.Height();
+    WithPixelSize(size_t(src.GetByteCount()), [&](auto n) {
+        const size_t bc = size_t(n);
+        for (int ty = 0; ty < dh; ty += kTile) {
+            const int ty1 = std::min(ty + kTile, dh);
+            for (int tx = 0; tx < dw; tx += kTile) {
+                const int tx1 = std::min(tx + kTile, dw);
+                for (int y = ty; y < ty1; ++y) {
+                    BYTE* d = dst.GetLineData(y);
+                    // Source column of this destination row.
+                    const int sx = clockwise ? y : sw - 1 - y;
+                    for (int x = tx; x < tx1; ++x) {
+                        const int sy = clockwise ? sh - 1 - x : x;
+                        std::memcpy(d + size_t(x) * bc, src.GetLineData(sy) + size_t(sx) * bc, bc);
+                    }
+                }
+            }
+        }
+    });
+}
+
+// dst (same size) := src turned by 180 degrees.
+void halfTurn(CPxImage& dst, const CPxImage& src) {
+    const int w = src.Width(), h = src.Height();
+    WithPixelSize(size_t(src.GetByteCount()), [&](auto n) {
+        const size_t bc = size_t(n);
+        for (int y = 0; y < h; ++y) {
+            BYTE* d = dst.GetLineData(y);
+            const BYTE* s = src.GetLineData(h - 1 - y);
+            for (int x = 0; x < w; ++x) std::memcpy(d + size_t(x) * bc, s + size_t(w - 1 - x) * bc, bc);
+        }
+    });
+}
+
+}  // namespace
+
+int CPxImageUtil::Rotate(CPxImage& target, int degrees) {
+    if (!m_pImage) return 0;
+    if (&target == m_pImage) {
+        const CPxImage copy(*m_pImage);
+        CPxImageUtil util(*this);
+        util.SetImage(const_cast<CPxImage*>(&copy));
+        return util.Rotate(target, degrees);
+    }
+    const CPxImage& src = *m_pImage;
+    const bool quarter = degrees == 90 || degrees == 270;
+    if (quarter && src.Width() != src.Height()) {
+        // Not square: the turned picture is H x W, its area the whole image.
+        target.Create(src.GetColorModel(), src.Height(), src.Width(), 1);
+    } else {
+        target.Create(src);
+    }
+    if (!src.CheckCreated()) return degrees == 90 || degrees == 180 || degrees == 270 ? 1 : 0;
+    switch (degrees) {
+        case 90: quarterTurn(target, src, true); return 1;
+        case 270: quarterTurn(target, src, false); return 1;
+        case 180: halfTurn(target, src); return 1;
+        default: return 0;
+    }
+}
+
+int CPxImageUtil::Rotate(CPxImage& target, float degrees) {
+    if (!m_pImage || !std::isfinite(degrees)) return 0;
+    if (&target == m_pImage) {
+        const CPxImage copy(*m_pImage);
+        CPxImageUtil util(*this);
+        util.SetImage(const_cast<CPxImage*>(&copy));
+        return util.Rotate(target, degrees);
+    }
+    const CPxImage& src = *m_pImage;
+    if (degrees == 0.0f) {
+        target.Create(src);
+        return 1;
+    }
+    // Into 0 <= a < 360 by whole turns, in single precision as the angle is given; huge angles
+    // are first brought near the range exactly, so the loops are short.
+    float a = degrees;
+    if (std::fabs(a) > 36000.0f) a = static_cast<float>(std::fmod(double(a), 360.0));
+    while (a < 0.0f) a += 360.0f;
+    while (a >= 360.0f) a -= 360.0f;
+    const double theta = double(a) * 3.141592653589793 * 0.005555555555555556;
+    const float c = static_cast<float>(std::cos(theta));
+    const float s = static_cast<float>(std::sin(theta));
+    const float s2 = static_cast<float>(std::cos(double(static_cast<float>(1.5707964f - theta))));
+
+    const int W = src.Width(), H = src.Height();
+    const int cx = roundHalfAway(W / 2.0), cy = roundHalfAway(H / 2.0);
+    const double nw = W * std::fabs(double(c)) + H * std::fabs(double(s2));
+    const double nh = W * std::fabs(double(s2)) + H * std::fabs(double(c));
+    const int W2 = static_cast<int>(nw), H2 = static_cast<int>(nh);
+    const int dx = roundHalfAway((W2 - W) / 2.0), dy = roundHalfAway((H2 - H) / 2.0);
+
+    target.Create(src.GetColorModel(), W2, H2, 1);
+    if (!target.CheckCreated()) return 1;
+    CPxBImage mask;
+    mask.Create(W2, H2, 1);
+
+    // Source position of a target pixel, exactly as the interface defines it: the product
+    // s x yr rounded to single precision once per row, the rest in double, truncated.
+    const double dc = c, ds = s;
+    auto inside = [&](int X, double rowX, double rowY) {
+        const int xr = X - dx - cx;
+        const int sx = static_cast<int>(dc * xr + cx + rowX);
+        const int sy = static_cast<int>(rowY - ds * xr + cy);
+        return sx >= 0 && sx < W && sy >= 0 && sy < H;
+    };
+    WithPixelSize(size_t(src.GetByteCount()), [&](auto n) {
+        const size_t bc = size_t(n);
+        for (int Y = 0; Y < H2; ++Y) {
+            const int yr = Y - dy - cy;
+            const double rowX = static_cast<float>(s * float(yr));  // s x yr, single precision
+            const double rowY = dc * yr;                             // c x yr
+            // Both source coordinates are monotone in X, so the pixels that land inside the
+            // source form one run. Estimate it from the real-valued lines (widened), then
+            // trim each end with the exact test.
+            double lo = 0, hi = W2;
+            auto bound = [&](double slope, double offset, double limit) {
+                // offset + slope x xr must lie in (-1, limit) for the truncation to land inside.
+                if (slope == 0.0) {
+                    if (!(offset > -1.0 && offset < limit)) hi = lo;
+                    return;
+                }
+                double x0 = (-1.0 - offset) / slope, x1 = (limit - offset) / slope;
+                if (x0 > x1) std::swap(x0, x1);
+                lo = std::max(lo, x0 + dx + cx - 2.0);
+                hi = std::min(hi, x1 + dx + cx + 2.0);
+            };
+            bound(dc, cx + rowX, W);
+            bound(-ds, rowY + cy, H);
+            if (!(lo < hi)) continue;
+            int X0 = static_cast<int>(std::max(0.0, std::floor(lo)));
+            int X1 = static_cast<int>(std::min(double(W2), std::ceil(hi)));
+            while (X0 < X1 && !inside(X0, rowX, rowY)) ++X0;
+            while (X1 > X0 && !inside(X1 - 1, rowX, rowY)) --X1;
+            if (X0 >= X1) continue;
+            BYTE* d = target.GetLineData(Y);
+            for (int X = X0; X < X1; ++X) {
+                const int xr = X - dx - cx;
+                const int sx = static_cast<int>(dc * xr + cx + rowX);
+                const int sy = static_cast<int>(rowY - ds * xr + cy);
+                std::memcpy(d + size_t(X) * bc, src.GetLineData(sy) + size_t(sx) * bc, bc);
+            }
+            std::memset(mask.GetLineData(Y) + X0, 1, size_t(X1 - X0));
+        }
+    });
+    target.GetImageInfo().SetAOIImage(mask);
+    return 1;
+}
