@@ -247,6 +247,78 @@ const InverseTables& inverse() {
     return *t;
 }
 
+#if PX_HAVE_AVX2_KERNELS
+// RGB -> HSI for steps 3 and 4, 64 pixels at a time in two passes. The first computes, eight
+// pixels per vector, intensity and saturation with the same 32-bit float operations in the
+// same order as intensityOf / saturationOf (division and all: no fused multiply-add, so the
+// results are bit for bit those of the plain code), and the hue table index; the second looks
+// the hues up and writes the pixels. Each 128-bit lane holds four pixels: for step 3, 12 bytes
+// loaded from 24k and 24k + 12 (the second load reads 4 bytes beyond the group, so the vector
+// part stops one group early); for step 4 one 32-byte load.
+__attribute__((target("avx2"))) int rgbToHsiAvx2(uint8_t* dst, const uint8_t* src, int width,
+                                                 int step, const ForwardTables& tab) {
+    const bool four = step == 4;
+    const __m256i mB =
+        four ? _mm256_setr_epi8(0, -1, -1, -1, 4, -1, -1, -1, 8, -1, -1, -1, 12, -1, -1, -1, 0, -1,
+                                -1, -1, 4, -1, -1, -1, 8, -1, -1, -1, 12, -1, -1, -1)
+             : _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 0, -1,
+                                -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
+    const __m256i one8 = _mm256_set1_epi32(1), two8 = _mm256_set1_epi32(2);
+    const __m256i mG = _mm256_add_epi8(mB, _mm256_and_si256(one8, _mm256_set1_epi32(0xFF)));
+    const __m256i mR = _mm256_add_epi8(mB, _mm256_and_si256(two8, _mm256_set1_epi32(0xFF)));
+    const __m256 third = _mm256_set1_ps(kThird), half = _mm256_set1_ps(0.5f);
+    const __m256 three = _mm256_set1_ps(3.0f), onef = _mm256_set1_ps(1.0f);
+    const __m256 f255 = _mm256_set1_ps(255.0f);
+    const __m256i off = _mm256_set1_epi32(255);
+    constexpr int kChunk = 64;
+    alignas(32) int32_t iv[kChunk], sv[kChunk], hv[kChunk];
+    // Groups of eight whose loads stay inside the row: step 4 always, step 3 all but the last
+    // group of the row.
+    const int groups = four ? width / 8 : (width >= 9 ? (width - 1) / 8 : 0);
+    const int vectorPixels = groups * 8;
+    for (int x0 = 0; x0 < vectorPixels; x0 += kChunk) {
+        const int n = std::min(kChunk, vectorPixels - x0);
+        for (int k = 0; k < n; k += 8) {
+            const uint8_t* p = src + (x0 + k) * step;
+            const __m256i v =
+                four ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                     : _mm256_inserti128_si256(
+                           _mm256_castsi128_si256(
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+            const __m256i b = _mm256_shuffle_epi8(v, mB);
+            const __m256i g = _mm256_shuffle_epi8(v, mG);
+            const __m256i r = _mm256_shuffle_epi8(v, mR);
+            const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(b, g), r);
+            const __m256i mn = _mm256_min_epi32(b, _mm256_min_epi32(g, r));
+            const __m256 sumf = _mm256_cvtepi32_ps(sum);
+            const __m256i i = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(sumf, third), half));
+            const __m256 t = _mm256_div_ps(three, sumf);
+            const __m256 sf =
+                _mm256_mul_ps(_mm256_sub_ps(onef, _mm256_mul_ps(t, _mm256_cvtepi32_ps(mn))), f255);
+            const __m256i grey =
+                _mm256_cmpeq_epi32(sum, _mm256_add_epi32(mn, _mm256_add_epi32(mn, mn)));
+            const __m256i sat =
+                _mm256_andnot_si256(grey, _mm256_cvttps_epi32(_mm256_add_ps(sf, half)));
+            const __m256i d1 = _mm256_add_epi32(_mm256_sub_epi32(r, g), off);
+            const __m256i d2 = _mm256_add_epi32(_mm256_sub_epi32(r, b), off);
+            const __m256i idx =
+                _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(d1, 9), d1), d2);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(iv + k), i);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(sv + k), sat);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(hv + k), idx);
+        }
+        uint8_t* d = dst + x0 * step;
+        for (int k = 0; k < n; ++k, d += step) {
+            d[0] = static_cast<uint8_t>(iv[k]);
+            d[1] = static_cast<uint8_t>(sv[k]);
+            d[2] = tab.hue[hv[k]];
+        }
+    }
+    return vectorPixels;
+}
+#endif
+
 }  // namespace
 
 void ForceBaselineColorKernels(bool baselineOnly) {
@@ -281,7 +353,15 @@ void GrayToRgbRow(uint8_t* dst, const uint8_t* src, int width, int step) {
 
 void RgbToHsiRow(uint8_t* dst, const uint8_t* src, int width, int step) {
     const ForwardTables& t = forward();
-    for (int x = 0; x < width; ++x, src += step, dst += step) {
+    int x = 0;
+#if PX_HAVE_AVX2_KERNELS
+    if ((step == 3 || step == 4) && useAvx2()) {
+        x = rgbToHsiAvx2(dst, src, width, step, t);
+        src += static_cast<ptrdiff_t>(x) * step;
+        dst += static_cast<ptrdiff_t>(x) * step;
+    }
+#endif
+    for (; x < width; ++x, src += step, dst += step) {
         const int b = src[0], g = src[1], r = src[2];
         const int sum = b + g + r;
         const int mn = std::min(b, std::min(g, r));

@@ -118,7 +118,9 @@ TEST(ColorConvert, ConversionsMatchPerPixelRules) {
             const CPxImage rgb = randomImage(PXCM_RGB24, w, h, unsigned(w));
             const CPxImage rgba = randomImage(PXCM_RGBA32, w, h, unsigned(w) + 1);
             const CPxImage grey = randomImage(PXCM_GRAY8, w, h, unsigned(w) + 2);
-            CPxImage g1, g2, c3, c4, a3, back;
+            CPxImage g1, g2, c3, c4, a3, back, hsi, hsia;
+            ASSERT_EQ(RGBtoHSI(hsi, rgb), 1);
+            ASSERT_EQ(RGBA2HSIA(hsia, rgba), 1);
             ASSERT_EQ(RGBtoG(g1, rgb), 1);
             ASSERT_EQ(RGBAtoG(g2, rgba), 1);
             ASSERT_EQ(GtoRGB(c3, grey), 1);
@@ -143,6 +145,11 @@ TEST(ColorConvert, ConversionsMatchPerPixelRules) {
                         ASSERT_EQ(back.GetAt(x, y)[c], q[c]);
                     }
                     ASSERT_EQ(a3.GetAt(x, y)[3], 0);
+                    uint8_t want[3];
+                    hsiOracle(p[0], p[1], p[2], want);
+                    ASSERT_EQ(std::memcmp(hsi.GetAt(x, y), want, 3), 0) << w << " " << x;
+                    hsiOracle(q[0], q[1], q[2], want);
+                    ASSERT_EQ(std::memcmp(hsia.GetAt(x, y), want, 3), 0) << w << " " << x;
                 }
         }
     px::detail::ForceBaselineColorKernels(false);
@@ -274,7 +281,8 @@ TEST(ColorConvert, HsiOfPrimaries) {
 }
 
 // All 2^24 RGB values through the row kernel (one row of 65536 pixels per red value) against
-// the oracle; the same row through the 4-byte step keeps the fourth byte.
+// the oracle, with the processor's best kernels and the baseline ones; the same row through the
+// 4-byte step keeps the fourth byte.
 TEST(ColorConvert, RgbToHsiMatchesOracleOnAllColours) {
     const int n = 65536;
     std::vector<uint8_t> src(3 * n), dst(3 * n);
@@ -284,28 +292,34 @@ TEST(ColorConvert, RgbToHsiMatchesOracleOnAllColours) {
     unsigned char* d4[1] = {dst4.data()};
     const unsigned char* s4[1] = {src4.data()};
     long mismatches = 0;
+    std::vector<uint8_t> want(3 * n);
     for (int r = 0; r < 256; ++r) {
         for (int k = 0; k < n; ++k) {
             src[size_t(3 * k)] = src4[size_t(4 * k)] = uint8_t(k & 255);         // blue
             src[size_t(3 * k + 1)] = src4[size_t(4 * k + 1)] = uint8_t(k >> 8);  // green
             src[size_t(3 * k + 2)] = src4[size_t(4 * k + 2)] = uint8_t(r);
+            hsiOracle(k & 255, k >> 8, r, &want[size_t(3 * k)]);
         }
-        RGBtoHSI(d, s, n, 1, 3);
-        if (r % 51 == 0) RGBtoHSI(d4, s4, n, 1, 4);
-        for (int k = 0; k < n; ++k) {
-            uint8_t want[3];
-            hsiOracle(k & 255, k >> 8, r, want);
-            if (std::memcmp(&dst[size_t(3 * k)], want, 3) != 0 && ++mismatches < 5)
-                ADD_FAILURE() << "b " << (k & 255) << " g " << (k >> 8) << " r " << r << ": "
-                              << int(dst[size_t(3 * k)]) << "," << int(dst[size_t(3 * k + 1)])
-                              << "," << int(dst[size_t(3 * k + 2)]) << " want " << int(want[0])
-                              << "," << int(want[1]) << "," << int(want[2]);
-            if (r % 51 == 0) {
-                ASSERT_EQ(std::memcmp(&dst4[size_t(4 * k)], want, 3), 0);
-                ASSERT_EQ(dst4[size_t(4 * k + 3)], 0x5A);
+        for (bool baseline : {false, true}) {
+            px::detail::ForceBaselineColorKernels(baseline);
+            RGBtoHSI(d, s, n, 1, 3);
+            if (r % 51 == 0) RGBtoHSI(d4, s4, n, 1, 4);
+            for (int k = 0; k < n; ++k) {
+                const uint8_t* w = &want[size_t(3 * k)];
+                if (std::memcmp(&dst[size_t(3 * k)], w, 3) != 0 && ++mismatches < 5)
+                    ADD_FAILURE() << (baseline ? "baseline " : "") << "b " << (k & 255) << " g "
+                                  << (k >> 8) << " r " << r << ": " << int(dst[size_t(3 * k)])
+                                  << "," << int(dst[size_t(3 * k + 1)]) << ","
+                                  << int(dst[size_t(3 * k + 2)]) << " want " << int(w[0]) << ","
+                                  << int(w[1]) << "," << int(w[2]);
+                if (r % 51 == 0) {
+                    ASSERT_EQ(std::memcmp(&dst4[size_t(4 * k)], w, 3), 0) << baseline;
+                    ASSERT_EQ(dst4[size_t(4 * k + 3)], 0x5A);
+                }
             }
         }
     }
+    px::detail::ForceBaselineColorKernels(false);
     EXPECT_EQ(mismatches, 0);
 }
 
