@@ -21,14 +21,19 @@ public:
     CPxHistDensity& operator=(const CPxHistDensity&) = default;
 
     // |previous value - value|.
+    // (Differences beyond the int range read INT32_MAX.)
     int GetPrevDensityDiff() const { return clampInt(absDiff(m_nPrevValue, m_nValue)); }
     // |next value - value|.
     int GetNextDensityDiff() const { return clampInt(absDiff(m_nNextValue, m_nValue)); }
     // |next value - value| x |previous value - value|: how strongly the extremum stands out
     // from both neighbours. Products above the int range read INT32_MAX here; the searches use
     // the exact GetDensityDiff64, so large images rank their valleys correctly.
-    int GetDensityDiff() const { return clampInt(GetDensityDiff64()); }
-    LONGLONG GetDensityDiff64() const {
+    int GetDensityDiff() const {
+        const ULONGLONG d = GetDensityDiff64();
+        return d > static_cast<ULONGLONG>(INT32_MAX) ? INT32_MAX : static_cast<int>(d);
+    }
+    // The exact product (each factor is below 2^32, so it fits 64 unsigned bits).
+    ULONGLONG GetDensityDiff64() const {
         return absDiff(m_nNextValue, m_nValue) * absDiff(m_nPrevValue, m_nValue);
     }
 
@@ -40,9 +45,11 @@ public:
     int m_nNextValue = -1;
 
 private:
-    static LONGLONG absDiff(int a, int b) {
+    static ULONGLONG absDiff(int a, int b) {
         const LONGLONG d = static_cast<LONGLONG>(a) - b;
-        return d < 0 ? -d : d;
+        return static_cast<ULONGLONG>(d < 0 ? -d : d);
     }
-    static int clampInt(LONGLONG v) { return v > INT32_MAX ? INT32_MAX : static_cast<int>(v); }
+    static int clampInt(ULONGLONG v) {
+        return v > static_cast<ULONGLONG>(INT32_MAX) ? INT32_MAX : static_cast<int>(v);
+    }
 };

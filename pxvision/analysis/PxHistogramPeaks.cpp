@@ -9,8 +9,24 @@
 namespace {
 
 // Half away from zero, as the interface rounds.
+// The settings are doubles a caller may set to anything: conversions saturate (NaN gives 0).
+LONGLONG toLongLong(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 9.2e18) return INT64_MAX;
+    if (v <= -9.2e18) return INT64_MIN;
+    return static_cast<LONGLONG>(v);
+}
+
+// Half away from zero, as the interface rounds.
 LONGLONG roundHalfAway(double v) {
-    return static_cast<LONGLONG>(v < 0 ? v - 0.5 : v + 0.5);
+    return toLongLong(v < 0 ? v - 0.5 : v + 0.5);
+}
+
+// The same for a non-negative threshold of 64-bit unsigned products.
+ULONGLONG roundThreshold(double v) {
+    if (!(v > 0)) return 0;
+    const double r = v + 0.5;
+    return r >= 18446744073709551616.0 ? UINT64_MAX : static_cast<ULONGLONG>(r);
 }
 
 // The extrema arrays are kept ascending by position, which the neighbour look-ups rely on.
@@ -218,7 +234,7 @@ int CPxHistogram::SearchValidMaximaMinima(int key, PXT_SortDirection direction) 
 
     // Merge peaks closer than D bins to the peak before them (in the sorted order): a group
     // keeps its strongest member's position and value and its last member's next valley.
-    const LONGLONG mergeDistance = static_cast<LONGLONG>(std::floor(m_nBins * m_dMergeFraction));
+    const LONGLONG mergeDistance = toLongLong(std::floor(m_nBins * m_dMergeFraction));
     CPxHistDensity* group = new CPxHistDensity(*m_maxima[0]);
     m_validMaxima.Add(group);
     for (int k = 1; k < nMax; ++k) {
@@ -241,11 +257,11 @@ int CPxHistogram::SearchValidMaximaMinima(int key, PXT_SortDirection direction) 
     }
 
     // Prune the peaks that stand out less than a fraction of the most prominent one.
-    LONGLONG strongest = 0;
+    ULONGLONG strongest = 0;
     for (const CPxHistDensity* r : m_validMaxima) {
         strongest = std::max(strongest, r->GetDensityDiff64());
     }
-    const LONGLONG threshold = roundHalfAway(static_cast<double>(strongest) * m_dDensityFraction);
+    const ULONGLONG threshold = roundThreshold(static_cast<double>(strongest) * m_dDensityFraction);
     for (int k = m_validMaxima.GetSize() - 1; k >= 0; --k) {
         if (m_validMaxima[k]->GetDensityDiff64() < threshold) HDArrayRemoveAt(m_validMaxima, k);
     }

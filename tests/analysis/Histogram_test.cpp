@@ -464,7 +464,7 @@ TEST(HistogramBestBin, HugeCountsRankValleysExactly) {
     EXPECT_LT(best, 128);
     const CPxHistDensity& a = *h.GetValidMinimaArray()[0];
     EXPECT_EQ(a.GetDensityDiff(), INT32_MAX);  // the 32-bit accessor saturates
-    EXPECT_GT(a.GetDensityDiff64(), INT32_MAX);
+    EXPECT_GT(a.GetDensityDiff64(), static_cast<ULONGLONG>(INT32_MAX));
 }
 
 TEST(HistogramBestBin, ValleyWithoutNextPeakEndsAtTheLastBin) {
@@ -478,6 +478,39 @@ TEST(HistogramBestBin, ValleyWithoutNextPeakEndsAtTheLastBin) {
     EXPECT_LT(best, 41);
     EXPECT_EQ(h.GetBestBinPosPrevMaxima(), 10);
     EXPECT_EQ(h.GetBestBinPosNextMaxima(), 64);
+}
+
+TEST(HistogramBestBin, AnyCurveGivesABestBinInsideItsPeaks) {
+    // Random lengths, settings and values, the int extremes included: the search ends, stays in
+    // range and (without wrapping) brackets the best bin by its two bounds.
+    std::mt19937 rng(66);
+    const int extremes[] = {INT32_MIN, INT32_MAX, 0, -1, 1};
+    for (int trial = 0; trial < 200; ++trial) {
+        const int n = static_cast<int>(rng() % 300);
+        const int circular = static_cast<int>(rng() % 2);
+        std::vector<int> counts(static_cast<size_t>(n));
+        const int kind = static_cast<int>(rng() % 3);
+        for (int& v : counts) {
+            v = kind == 0   ? static_cast<int>(rng() % 50)
+                : kind == 1 ? static_cast<int>(rng())
+                            : extremes[rng() % 5];
+        }
+        CPxHistogram h(circular);
+        setCounts(h, counts, circular);
+        h.SetMaximaFindInfo(static_cast<int>(rng() % 5) - 1, (rng() % 40) / 10.0,
+                            (rng() % 30) / 100.0, (rng() % 3 == 0) ? 1e30 : (rng() % 20) / 100.0);
+        const int best = h.FindBestBinPos();
+        ASSERT_GE(best, -1);
+        ASSERT_LT(best, std::max(n, 1));
+        if (best >= 0 && !circular) {
+            EXPECT_LE(0, h.GetBestBinPosPrevMaxima());
+            EXPECT_LE(h.GetBestBinPosPrevMaxima(), best);
+            EXPECT_LE(best, h.GetBestBinPosNextMaxima());
+            EXPECT_LE(h.GetBestBinPosNextMaxima(), n);
+        }
+        h.FindBinPosArray(1, 1, 1, static_cast<int>(rng() % 4));
+        for (UINT p : h.GetBinPosArray()) ASSERT_LT(p, static_cast<UINT>(n));
+    }
 }
 
 // ---- Records ----------------------------------------------------------------------------------
