@@ -500,7 +500,8 @@ TEST(IPBase, CopiesNeverShareAPrivateCopy) {
         EXPECT_EQ(copied.ApplyImage(), 1);
         EXPECT_EQ(assigned.UpdateImage(), 1);
         EXPECT_EQ(wnd.invalidates, 1);
-        assigned = assigned;  // self-assignment keeps everything
+        const CInvertOp& same = assigned;
+        assigned = same;  // self-assignment keeps everything
         EXPECT_NE(assigned.GetSrcImage(), nullptr);
         EXPECT_EQ(assigned.GetChImageCount(), 2);
     }
