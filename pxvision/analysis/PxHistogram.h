@@ -52,8 +52,12 @@ public:
     // rectangle outside the image is not counted.
     int SetImage(CPxImage& image, CRect& rect);
 
-    void AddAt(int bin) { ++m_pCurve[PXHT_HISTOGRAM][bin]; }
-    void AddAt(int bin, int n) { m_pCurve[PXHT_HISTOGRAM][bin] += n; }
+    // Adds 1 or n (32-bit arithmetic: a count past INT32_MAX wraps, as on the original system).
+    void AddAt(int bin) { AddAt(bin, 1); }
+    void AddAt(int bin, int n) {
+        int& c = m_pCurve[PXHT_HISTOGRAM][bin];
+        c = static_cast<int>(static_cast<uint32_t>(c) + static_cast<uint32_t>(n));
+    }
     void SetAt(int bin, int value) { m_pCurve[PXHT_HISTOGRAM][bin] = value; }
     int GetAt(int bin) const { return m_pCurve[PXHT_HISTOGRAM][bin]; }
     int GetAt(PXT_HistType type, int bin) const { return m_pCurve[type][bin]; }

@@ -166,6 +166,17 @@ TEST(HistogramQueries, RangesMeansAndDataEnds) {
     EXPECT_EQ(neg.GetRMostDataPos(PXHT_HISTOGRAM), 2);
     EXPECT_EQ(neg.GetLMostDataPos(PXHT_GRADIENT), -1);
 
+    CPxHistogram add;
+    add.Create(3, 0);
+    add.AddAt(1);
+    add.AddAt(1, 41);
+    add.AddAt(2, -5);
+    EXPECT_EQ(add.GetAt(1), 42);
+    EXPECT_EQ(add.GetAt(2), -5);
+    add.SetAt(0, INT32_MAX);
+    add.AddAt(0);  // wraps as 32-bit arithmetic does, without undefined behaviour
+    EXPECT_EQ(add.GetAt(0), INT32_MIN);
+
     CPxHistogram zeros;
     zeros.Create(4, 0);
     EXPECT_EQ(zeros.GetLMostDataPos(PXHT_HISTOGRAM), -1);
