@@ -89,7 +89,11 @@ public:
     int Height() const { return m_nHeight; }
     // The height: non-zero when the image is created.
     int CheckCreated() const { return m_nHeight; }
-    int Size() const { return m_nWidth * m_nHeight; }
+    // width x height (INT_MAX when the product does not fit an int).
+    int Size() const {
+        const int64_t n = int64_t(m_nWidth) * m_nHeight;
+        return n > INT32_MAX ? INT32_MAX : static_cast<int>(n);
+    }
     CSize GetSize() const { return CSize(m_nWidth, m_nHeight); }
     CRect GetRect() const { return CRect(0, 0, m_nWidth, m_nHeight); }
     int PtInImage(int x, int y) const {

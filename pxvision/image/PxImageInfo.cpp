@@ -73,7 +73,7 @@ void CPxImageInfo::SetAOIRgn(CRgn* rgn) {
 }
 
 void CPxImageInfo::SetAOIRect(CRect& rect) {
-    if (rect.Width() == 0 || rect.Height() == 0) {
+    if (rect.right == rect.left || rect.bottom == rect.top) {
         InitAOI();
         return;
     }
