@@ -272,9 +272,9 @@ __attribute__((target("avx2"))) int rgbToHsiAvx2(uint8_t* dst, const uint8_t* sr
     const __m256i off = _mm256_set1_epi32(255);
     constexpr int kChunk = 64;
     alignas(32) int32_t iv[kChunk], sv[kChunk], hv[kChunk];
-    // Groups of eight whose loads stay inside the row: step 4 always, step 3 all but the last
-    // group of the row.
-    const int groups = four ? width / 8 : (width >= 9 ? (width - 1) / 8 : 0);
+    // Groups of eight whose loads stay inside the row.
+    // Step 3: group g reads bytes up to 24 g + 28, so 24 (groups - 1) + 28 <= 3 width.
+    const int groups = four ? width / 8 : (width >= 2 ? (3 * width - 4) / 24 : 0);
     const int vectorPixels = groups * 8;
     for (int x0 = 0; x0 < vectorPixels; x0 += kChunk) {
         const int n = std::min(kChunk, vectorPixels - x0);

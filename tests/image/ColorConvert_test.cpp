@@ -176,6 +176,48 @@ TEST(ColorConvert, RowKernelsKeepTheFourthByte) {
     for (int x = 0; x < w; ++x) EXPECT_EQ(out[size_t(x)], grayOracle(1, 255, 1));
 }
 
+// Every row kernel on rows of exactly width pixels (separate allocations, so that a vector loop
+// reading past its row is caught by the address sanitizer), all widths up to 80, both kernel
+// sets, against the per-pixel rules.
+TEST(ColorConvert, RowKernelsStayInsideTheirRows) {
+    std::mt19937 rng(17);
+    for (bool baseline : {false, true}) {
+        px::detail::ForceBaselineColorKernels(baseline);
+        for (int w = 1; w <= 80; ++w) {
+            for (int step : {3, 4}) {
+                const size_t pixels = size_t(w), bytes = size_t(step * w);
+                std::vector<uint8_t> src(bytes), grey(pixels), hsi(bytes), rgb(bytes, 0xEE);
+                for (uint8_t& b : src) b = uint8_t(rng());
+                for (uint8_t& b : grey) b = uint8_t(rng());
+                unsigned char* dGrey[1] = {grey.data()};
+                unsigned char* dHsi[1] = {hsi.data()};
+                unsigned char* dRgb[1] = {rgb.data()};
+                const unsigned char* sSrc[1] = {src.data()};
+                const unsigned char* sHsi[1] = {hsi.data()};
+                const std::vector<uint8_t> g0 = grey;
+                const unsigned char* sGrey[1] = {g0.data()};
+                GtoRGB(dRgb, sGrey, w, 1, step);
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 3; ++c) ASSERT_EQ(rgb[size_t(step * x + c)], g0[size_t(x)]);
+                RGBtoG(dGrey, sSrc, w, 1, step);
+                RGBtoHSI(dHsi, sSrc, w, 1, step);
+                HSItoRGB(dRgb, sHsi, w, 1, step);
+                for (int x = 0; x < w; ++x) {
+                    const uint8_t* p = &src[size_t(step * x)];
+                    ASSERT_EQ(grey[size_t(x)], grayOracle(p[0], p[1], p[2])) << w << " " << step;
+                    uint8_t h[3], b[3];
+                    hsiOracle(p[0], p[1], p[2], h);
+                    ASSERT_EQ(std::memcmp(&hsi[size_t(step * x)], h, 3), 0) << w << " " << step;
+                    rgbOracle(h[0], h[1], h[2], b);
+                    ASSERT_EQ(std::memcmp(&rgb[size_t(step * x)], b, 3), 0) << w << " " << step;
+                    if (step == 4) ASSERT_EQ(rgb[size_t(4 * x + 3)], 0xEE);
+                }
+            }
+        }
+    }
+    px::detail::ForceBaselineColorKernels(false);
+}
+
 TEST(ColorConvert, Index2RGBAReadsThePalette) {
     CPxImage idx(PXCM_GRAY8, 3, 1, 1);
     RGBQUAD* pal = idx.GetPalette();
