@@ -1,0 +1,188 @@
+// CPxImageTransform: bilinear resizing through the channel split, against a per-pixel oracle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ImageUtilTestHelpers.h"
+#include "pxvision/image/PxImageTransform.h"
+#include "pxvision/platform/PxException.h"
+#include "pxvision/platform/PxMessageBox.h"
+
+using pxtest::FillRandom;
+using pxtest::FillRandomFloat;
+using pxtest::SamePixels;
+
+namespace {
+
+// Captures the message boxes shown while it lives.
+class MessageCapture {
+public:
+    MessageCapture() {
+        m_previous = PxSetMessageSink([this](const char* text, const char*) { texts.push_back(text); });
+    }
+    ~MessageCapture() { PxSetMessageSink(m_previous); }
+    std::vector<std::string> texts;
+
+private:
+    PxMessageSink m_previous;
+};
+
+// The bilinear formula evaluated pixel by pixel with the positions accumulated as written:
+// one channel c of sample type T, interpolated in A.
+template <class T, class A>
+void bilinearOracle(const CPxImage& src, CPxImage& dst, int c, CSize size, CRect r) {
+    const float stepX = float(r.right - r.left) / float(size.cx);
+    const float stepY = float(r.bottom - r.top) / float(size.cy);
+    const int C = src.GetChannelCount();
+    auto p = [&](int x, int y) { return reinterpret_cast<const T*>(src.GetLineData(y))[x * C + c]; };
+    float y = float(r.top);
+    for (int j = 0; j < size.cy; ++j, y += stepY) {
+        float x = float(r.left);
+        for (int i = 0; i < size.cx; ++i, x += stepX) {
+            const int x0 = int(x), x1 = std::min(x0 + 1, int(r.right) - 1);
+            const int y0 = int(y), y1 = std::min(y0 + 1, int(r.bottom) - 1);
+            const A fx = A(float(x - std::floor(x))), fy = A(float(y - std::floor(y)));
+            A upper, lower;
+            if constexpr (std::is_integral_v<T>) {
+                upper = A(int64_t(p(x1, y0)) - int64_t(p(x0, y0))) * fx + A(p(x0, y0));
+                lower = A(int64_t(p(x1, y1)) - int64_t(p(x0, y1))) * fx + A(p(x0, y1));
+            } else {
+                upper = (A(p(x1, y0)) - A(p(x0, y0))) * fx + A(p(x0, y0));
+                lower = (A(p(x1, y1)) - A(p(x0, y1))) * fx + A(p(x0, y1));
+            }
+            reinterpret_cast<T*>(dst.GetLineData(j))[i * C + c] = T(upper + fy * (lower - upper));
+        }
+    }
+}
+
+template <class T, class A>
+void oracle(const CPxImage& src, CPxImage& dst, CSize size, CRect r) {
+    dst.Create(src.GetColorModel(), size.cx, size.cy, 1);
+    for (int c = 0; c < src.GetChannelCount(); ++c) bilinearOracle<T, A>(src, dst, c, size, r);
+}
+
+TEST(ImageTransform, TwoColumnsIntoFour) {
+    CPxImage img(PXCM_GRAY8, 2, 1, 1);
+    *img.GetAt(0, 0) = 0;
+    *img.GetAt(1, 0) = 100;
+    MessageCapture capture;
+    CPxImageTransform t;
+    t.SetImage(&img);
+    CPxImage out;
+    ASSERT_EQ(t.Resize(CSize(4, 1), CRect(0, 0, 0, 0), &out), 1);
+    const BYTE want[4] = {0, 50, 100, 100};
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(*out.GetAt(x, 0), want[x]);
+}
+
+TEST(ImageTransform, AgreesWithThePerPixelFormula) {
+    MessageCapture capture;
+    const CSize sizes[] = {CSize(1, 1), CSize(5, 4), CSize(31, 17), CSize(64, 48)};
+    const CRect rects[] = {CRect(0, 0, 0, 0), CRect(3, 2, 17, 11), CRect(4, 0, 5, 24)};
+    for (PXT_ColorModel model : {PXCM_GRAY8, PXCM_RGB24, PXCM_RGBA32, PXCM_GRAY16, PXCM_RGB48,
+                                 PXCM_INT32, PXCM_FLOAT32, PXCM_FLOAT96, PXCM_DOUBLE64}) {
+        CPxImage img(model, 21, 24, 1);
+        const PXT_IDataFormat f = img.GetDataFormat();
+        if (f == PXDF_32F || f == PXDF_32F_C3) {
+            FillRandomFloat(img, unsigned(model));
+        } else if (f == PXDF_64F) {
+            for (int y = 0; y < 24; ++y) {
+                for (int x = 0; x < 21; ++x) {
+                    reinterpret_cast<double*>(img.GetLineData(y))[x] = (x * 37 + y * 101) % 997 / 7.0;
+                }
+            }
+        } else {
+            FillRandom(img, unsigned(model));
+        }
+        CPxImageTransform t;
+        t.SetImage(&img);
+        for (const CRect& r0 : rects) {
+            const CRect r = r0.top == r0.bottom ? img.GetRect() : r0;
+            for (CSize sz : sizes) {
+                CPxImage out, want;
+                ASSERT_EQ(t.Resize(sz, r0, &out), 1) << model;
+                switch (f) {
+                    case PXDF_8U:
+                    case PXDF_8U_C3:
+                    case PXDF_8U_C4: oracle<uint8_t, float>(img, want, sz, r); break;
+                    case PXDF_16U:
+                    case PXDF_16U_C3: oracle<uint16_t, float>(img, want, sz, r); break;
+                    case PXDF_32: oracle<uint32_t, double>(img, want, sz, r); break;
+                    case PXDF_32F:
+                    case PXDF_32F_C3: oracle<float, float>(img, want, sz, r); break;
+                    default: oracle<double, double>(img, want, sz, r); break;
+                }
+                ASSERT_TRUE(SamePixels(out, want)) << model << " " << sz.cx << "x" << sz.cy;
+            }
+        }
+    }
+}
+
+TEST(ImageTransform, ShowsTheTimeAndKeepsTheModel) {
+    CPxImage img(PXCM_HSI24, 8, 6, 1);
+    FillRandom(img, 3);
+    MessageCapture capture;
+    CPxImageTransform t;
+    t.SetImage(&img);
+    // No target: the source is resized, from the working copy.
+    const CPxImage before(img);
+    ASSERT_EQ(t.Resize(CSize(8, 6), CRect(0, 0, 0, 0)), 1);
+    EXPECT_TRUE(SamePixels(img, before));  // same size: every position is a pixel centre
+    ASSERT_EQ(t.Resize(CSize(4, 3), CRect(0, 0, 0, 0)), 1);
+    EXPECT_EQ(img.GetColorModel(), PXCM_HSI24);
+    EXPECT_EQ(img.GetSize(), CSize(4, 3));
+    ASSERT_EQ(capture.texts.size(), 2u);
+    double seconds = -1;
+    char rest = 0;
+    EXPECT_EQ(std::sscanf(capture.texts[0].c_str(), "Resize : %lf%c", &seconds, &rest), 1)
+        << capture.texts[0];
+    EXPECT_GE(seconds, 0.0);
+    EXPECT_EQ(capture.texts[0].size(), std::string("Resize : ").size() +
+                                           std::to_string(seconds).size());
+}
+
+TEST(ImageTransform, ChannelsAndRefusals) {
+    MessageCapture capture;
+    CPxImageTransform t;
+    CPxImage out(PXCM_GRAY8, 2, 2, 1);
+    EXPECT_EQ(t.Resize(CSize(3, 3), CRect(0, 0, 0, 0), &out), 0);  // no source
+    EXPECT_THROW(t.GetSrcChannel(0), CInvalidArgException);
+    CPxImage img(PXCM_RGB24, 6, 4, 1);
+    t.SetImage(&img);
+    EXPECT_EQ(t.Resize(CSize(3, 3), CRect(0, 2, 6, 2), &out), 1);  // top = bottom: whole image
+    EXPECT_EQ(t.Resize(CSize(3, 3), CRect(0, 0, 7, 4), &out), 0);
+    EXPECT_EQ(t.Resize(CSize(0, 3), CRect(0, 0, 0, 0), &out), 0);
+    EXPECT_EQ(out.GetSize(), CSize(3, 3));
+    EXPECT_THROW(t.GetDstChannel(3), CInvalidArgException);
+    // Packed integer pixels have no interpolation here.
+    CPxImage packed(PXCM_INT24, 4, 4, 1);
+    t.SetImage(&packed);
+    EXPECT_EQ(t.Resize(CSize(2, 2), CRect(0, 0, 0, 0), &out), 0);
+    EXPECT_EQ(out.GetSize(), CSize(3, 3));
+    EXPECT_EQ(capture.texts.size(), 1u);
+}
+
+TEST(ImageTransform, FactorRotationAndInversion) {
+    MessageCapture capture;
+    CPxImage img(PXCM_GRAY8, 6, 4, 1);
+    FillRandom(img, 8);
+    CPxImageTransform t;
+    t.SetImage(&img);
+    CPxImage out;
+    ASSERT_EQ(t.Resize(0.5, &out), 1);
+    EXPECT_EQ(out.GetSize(), CSize(3, 2));
+    EXPECT_EQ(t.Resize(0.0, &out), 0);
+    ASSERT_EQ(t.Rotate(90, &out), 1);
+    EXPECT_EQ(out.GetSize(), CSize(4, 6));
+    EXPECT_EQ(*out.GetAt(0, 0), *img.GetAt(0, 3));
+    ASSERT_EQ(t.Invert(&out), 1);
+    EXPECT_EQ(*out.GetAt(5, 3), 255 - *img.GetAt(5, 3));
+    CPxImage w16(PXCM_GRAY16, 2, 2, 1);
+    t.SetImage(&w16);
+    EXPECT_EQ(t.Invert(&out), 0);
+}
+
+}  // namespace
