@@ -1,0 +1,52 @@
+// pxv rotate IN OUT DEGREES: turns a bitmap clockwise (as seen on screen) and writes it.
+//
+// Multiples of 90 degrees take the exact right-angle turn (a W x H picture becomes H x W); any
+// other angle the rotation about the centre, on a canvas large enough for the turned picture
+// whose uncovered corners are black.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "Command.h"
+#include "pxvision/image/PxImage.h"
+#include "pxvision/image/PxImageUtil.h"
+
+namespace pxv {
+
+namespace {
+
+int runRotate(const std::vector<std::string>& args) {
+    if (args.size() != 3) throw UsageError{"rotate takes an input, an output and an angle"};
+    const double degrees = ParseDouble(args[2], "angle");
+    if (!std::isfinite(degrees) || std::fabs(degrees) > 1e9) {
+        throw UsageError{"the angle must be a finite number of degrees"};
+    }
+    CPxImage image;
+    if (!image.LoadDIB(args[0].c_str())) return Fail("cannot read '" + args[0] + "' as a bitmap");
+
+    CPxImageUtil util(&image);
+    CPxImage out;
+    double turn = std::fmod(degrees, 360.0);
+    if (turn < 0) turn += 360.0;
+    int ok;
+    if (turn == 0.0) {
+        out = image;
+        ok = 1;
+    } else if (turn == 90.0 || turn == 180.0 || turn == 270.0) {
+        ok = util.Rotate(out, static_cast<int>(turn));
+    } else {
+        ok = util.Rotate(out, static_cast<float>(degrees));
+    }
+    if (!ok) return Fail("cannot rotate '" + args[0] + "' by " + args[2] + " degrees");
+    if (!out.SaveDIB(args[1].c_str())) return Fail("cannot write '" + args[1] + "'");
+    printf("rotated %d x %d by %s degrees: %d x %d, written to %s\n", image.Width(),
+           image.Height(), args[2].c_str(), out.Width(), out.Height(), args[1].c_str());
+    return 0;
+}
+
+CommandRegistrar rotateCommand({"rotate", "IN OUT DEGREES",
+                                "turn a bitmap clockwise by any angle", runRotate});
+
+}  // namespace
+
+}  // namespace pxv
