@@ -6,14 +6,16 @@
 //
 // A bitmap file does not record whether its 24- or 32-bit pixels are RGB or HSI: files load as
 // rgb24 / rgba32, and --from hsi24 (hsia32) reads them as HSI. --scale stretches 16-bit grey
-// to 8 bits by the image's maximum instead of limiting values to 255. A pair of models that no
-// conversion accepts is refused with a message naming both.
+// to 8 bits by the image's maximum instead of limiting values to 255. Grey, RGB and RGBA pairs
+// go through CPxImageUtil::ChangeCM, the others through the colour conversions directly. A pair
+// of models that no conversion accepts is refused with a message naming both.
 #include <cstdio>
 #include <string>
 
 #include "Command.h"
 #include "pxvision/image/PxColorConvert.h"
 #include "pxvision/image/PxImage.h"
+#include "pxvision/image/PxImageUtil.h"
 
 namespace pxv {
 
@@ -46,33 +48,30 @@ PXT_ColorModel parseModel(const std::string& text, const char* what) {
     throw UsageError{std::string("unknown ") + what + " model '" + text + "'"};
 }
 
-// Runs the conversion into `target`, trying the conversions that produce it; each refuses the
-// sources it does not accept. Returns 1 on success, 0 when every one refuses.
+// Runs the conversion into `target`: the colour-model change of the image utilities for the
+// grey, RGB and RGBA models it covers, else the conversion that produces the target (each
+// refuses the sources it does not accept). Returns 1 on success, 0 when nothing accepts the pair.
 int convertTo(CPxImage& dst, const CPxImage& src, PXT_ColorModel target, bool scale) {
     if (src.GetColorModel() == target) {
         dst = src;
         return 1;
     }
+    if (src.GetColorModel() == PXCM_GRAY16 && target == PXCM_GRAY8 && !scale) {
+        dst.Create(PXCM_GRAY8, src.Width(), src.Height(), 1);
+        return G16toG8(dst, src, 0);
+    }
+    if (CPxImageUtil::ChangeCM(dst, target, src)) return 1;
     switch (target) {
         case PXCM_GRAY8:
-            if (RGBtoG(dst, src) || RGBAtoG(dst, src)) return 1;
-            if (src.GetColorModel() == PXCM_GRAY16) {
-                dst.Create(PXCM_GRAY8, src.Width(), src.Height(), 1);
-                return G16toG8(dst, src, scale ? 1 : 0);
-            }
-            return 0;
+            return RGBtoG(dst, src) || RGBAtoG(dst, src);
         case PXCM_RGB24:
-            return GtoRGB(dst, src) || RGBA2RGB(dst, src) || HSItoRGB(dst, src);
+            return RGBA2RGB(dst, src) || HSItoRGB(dst, src);
         case PXCM_RGBA32:
             return MakeRGBA(dst, src) || RGBtoRGBA(dst, src);
         case PXCM_HSI24:
             return RGBtoHSI(dst, src);
         case PXCM_HSIA32:
             return RGBA2HSIA(dst, src);
-        case PXCM_GRAY16:
-            if (src.GetColorModel() != PXCM_GRAY8) return 0;
-            dst.Create(PXCM_GRAY16, src.Width(), src.Height(), 1);
-            return G8toG16(dst, src);
         default:
             return 0;
     }
