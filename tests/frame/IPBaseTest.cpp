@@ -3,9 +3,11 @@
 // written on the base to show the operator shape end to end.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
-#include <vector>
+#include <thread>
 
 #include "pxvision/frame/PxIPBase.h"
 #include "pxvision/image/PxDispatch.h"
@@ -599,4 +601,32 @@ TEST(IPBase, UpdateImageReachesRealViewsOfADocument) {
     EXPECT_EQ(v2.updates, 1);
     doc.RemoveView(&v1);
     doc.RemoveView(&v2);
+}
+
+TEST(IPBase, UpdateImageFromAMonitorWhileAnOperationRuns) {
+    // The one call allowed from another thread during a run (checked under ThreadSanitizer).
+    class AtomicWnd : public CWnd {
+    public:
+        std::atomic<int> invalidates{0};
+        void Invalidate(BOOL) override { invalidates.fetch_add(1); }
+    };
+    CPxImage image = Picture(PXCM_RGB24, 64, 48);
+    const CPxImage original(image);
+    AtomicWnd wnd;
+    CInvertOp op(image, 0);
+    op.SetWnd(&wnd);
+    std::atomic<bool> done{false};
+    std::thread monitor([&] {
+        while (!done.load()) op.UpdateImage();
+        op.UpdateImage();
+    });
+    const int result = op.Invert();
+    done.store(true);
+    monitor.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_GE(wnd.invalidates.load(), 1);
+    CPxBImage mask;
+    CRect rect;
+    original.GetAOIInfo(rect, mask);
+    EXPECT_TRUE(SamePixels(*op.GetDstImage(), InvertOracle(original, rect, mask)));
 }
