@@ -1,7 +1,7 @@
-// Colour conversions on a 2048 x 2048 image: RGB -> grey, grey -> RGB and RGB -> HSI against
-// OpenCV's BGR2GRAY, GRAY2BGR and BGR2HSV when OpenCV is installed (different arithmetic - other
-// weights, HSV instead of HSI - but the same work: the same pixels in, one or three bytes out),
-// beside a memcpy of the source as the memory-speed baseline.
+// Colour conversions on a 2048 x 2048 image: RGB -> grey, grey -> RGB, RGB -> HSI and HSI -> RGB
+// against OpenCV's BGR2GRAY, GRAY2BGR, BGR2HSV and HSV2BGR when OpenCV is installed (different
+// arithmetic - other weights, HSV instead of HSI - but the same work: the same pixels in, one or
+// three bytes out), beside a memcpy of the source as the memory-speed baseline.
 //
 // BM_Kernel runs the row-level conversions into an existing destination (what OpenCV does with a
 // preallocated cv::Mat); BM_Image runs the image-level functions, which re-create the
@@ -64,7 +64,14 @@ void SetCounters(benchmark::State& state) {
                                                 benchmark::Counter::kIsRate);
 }
 
-enum Op { kRgbToGray = 0, kGrayToRgb = 1, kRgbToHsi = 2 };
+enum Op { kRgbToGray = 0, kGrayToRgb = 1, kRgbToHsi = 2, kHsiToRgb = 3 };
+
+PXT_ColorModel SourceModel(int op) {
+    return op == kGrayToRgb ? PXCM_GRAY8 : (op == kHsiToRgb ? PXCM_HSI24 : PXCM_RGB24);
+}
+PXT_ColorModel TargetModel(int op) {
+    return op == kRgbToGray ? PXCM_GRAY8 : (op == kRgbToHsi ? PXCM_HSI24 : PXCM_RGB24);
+}
 
 struct Setup {
     int op;
@@ -73,10 +80,8 @@ struct Setup {
     std::vector<BYTE*> dstRows;
     Setup(int operation, int content)
         : op(operation),
-          src(MakeImage(operation == kGrayToRgb ? PXCM_GRAY8 : PXCM_RGB24, content)),
-          dst(operation == kRgbToGray ? PXCM_GRAY8
-                                      : (operation == kGrayToRgb ? PXCM_RGB24 : PXCM_HSI24),
-              kSide, kSide, 1),
+          src(MakeImage(SourceModel(operation), content)),
+          dst(TargetModel(operation), kSide, kSide, 1),
           srcRows(Rows(static_cast<const CPxImage&>(src))),
           dstRows(Rows(dst)) {}
     void RunKernel() {
@@ -114,7 +119,8 @@ void BM_Kernel(benchmark::State& state) {
     }
     SetCounters(state);
 }
-BENCHMARK(BM_Kernel)->ArgsProduct({{kRgbToGray, kGrayToRgb, kRgbToHsi}, {kNoise, kScene}});
+BENCHMARK(BM_Kernel)->ArgsProduct({{kRgbToGray, kGrayToRgb, kRgbToHsi, kHsiToRgb},
+                                   {kNoise, kScene}});
 
 void BM_Image(benchmark::State& state) {
     const int op = int(state.range(0));
@@ -148,8 +154,16 @@ cv::Mat Wrap(const CPxImage& image, int type) {
 }
 
 int CvCode(int op) {
-    return op == kRgbToGray ? cv::COLOR_BGR2GRAY
-                            : (op == kGrayToRgb ? cv::COLOR_GRAY2BGR : cv::COLOR_BGR2HSV);
+    switch (op) {
+        case kRgbToGray:
+            return cv::COLOR_BGR2GRAY;
+        case kGrayToRgb:
+            return cv::COLOR_GRAY2BGR;
+        case kRgbToHsi:
+            return cv::COLOR_BGR2HSV;
+        default:
+            return cv::COLOR_HSV2BGR;
+    }
 }
 
 // range(2): OpenCV threads (0: its default pool).
@@ -157,7 +171,7 @@ void BM_OpenCV(benchmark::State& state) {
     const int op = int(state.range(0));
     const int previous = cv::getNumThreads();
     if (state.range(2) > 0) cv::setNumThreads(int(state.range(2)));
-    const CPxImage src = MakeImage(op == kGrayToRgb ? PXCM_GRAY8 : PXCM_RGB24, int(state.range(1)));
+    const CPxImage src = MakeImage(SourceModel(op), int(state.range(1)));
     const cv::Mat m = Wrap(src, op == kGrayToRgb ? CV_8UC1 : CV_8UC3);
     cv::Mat out;
     cv::cvtColor(m, out, CvCode(op));
@@ -168,7 +182,9 @@ void BM_OpenCV(benchmark::State& state) {
     cv::setNumThreads(previous);
     SetCounters(state);
 }
-BENCHMARK(BM_OpenCV)->ArgsProduct({{kRgbToGray, kGrayToRgb, kRgbToHsi}, {kNoise, kScene}, {1, 0}});
+BENCHMARK(BM_OpenCV)->ArgsProduct({{kRgbToGray, kGrayToRgb, kRgbToHsi, kHsiToRgb},
+                                   {kNoise, kScene},
+                                   {1, 0}});
 
 // Both in one loop, so the ratio compares runs under the same machine load.
 void BM_Ratio(benchmark::State& state) {
@@ -201,7 +217,8 @@ void BM_Ratio(benchmark::State& state) {
     }
     state.counters["ratio"] = double(ours.count()) / double(theirs.count());
 }
-BENCHMARK(BM_Ratio)->ArgsProduct({{kRgbToGray, kGrayToRgb, kRgbToHsi}, {kNoise, kScene}});
+BENCHMARK(BM_Ratio)->ArgsProduct({{kRgbToGray, kGrayToRgb, kRgbToHsi, kHsiToRgb},
+                                  {kNoise, kScene}});
 #endif
 
 }  // namespace

@@ -2,7 +2,8 @@
 //
 // Each kernel converts one row of `width` pixels with a fixed step, chosen once per image (no
 // per-pixel branch on the model). The grey kernels are plain integer loops that the compiler
-// vectorises; the 24-bit ones also have AVX2 versions on x86-64, used when the processor has it.
+// vectorises; the 24-bit grey kernels and RGB -> HSI also have AVX2 versions on x86-64, used
+// when the processor has it. Both versions give identical bytes.
 #pragma once
 
 #include <cstdint>
