@@ -9,9 +9,9 @@
 #include <cstring>
 #include <memory>
 
-// On x86-64 the 24-bit grey kernels have AVX2 versions, chosen once per process when the
-// processor has AVX2 (and not disabled by ForceBaselineColorKernels, for tests). Everything else
-// is plain code that the compiler vectorises for the baseline.
+// On x86-64 the 24-bit grey kernels and RGB -> HSI have AVX2 versions, chosen once per process
+// when the processor has AVX2 (and not disabled by ForceBaselineColorKernels, for tests).
+// Everything else is plain code that the compiler vectorises for the baseline.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(PXV_SIMD_PORTABLE)
 #define PX_HAVE_AVX2_KERNELS 1
 #include <immintrin.h>
@@ -263,9 +263,10 @@ __attribute__((target("avx2"))) int rgbToHsiAvx2(uint8_t* dst, const uint8_t* sr
                                 -1, -1, 4, -1, -1, -1, 8, -1, -1, -1, 12, -1, -1, -1)
              : _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 0, -1,
                                 -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
-    const __m256i one8 = _mm256_set1_epi32(1), two8 = _mm256_set1_epi32(2);
-    const __m256i mG = _mm256_add_epi8(mB, _mm256_and_si256(one8, _mm256_set1_epi32(0xFF)));
-    const __m256i mR = _mm256_add_epi8(mB, _mm256_and_si256(two8, _mm256_set1_epi32(0xFF)));
+    // Green and red are one and two bytes after blue: add 1 or 2 to the index byte of each
+    // 32-bit lane of the blue mask (the other bytes stay -1, "zero").
+    const __m256i mG = _mm256_add_epi8(mB, _mm256_set1_epi32(1));
+    const __m256i mR = _mm256_add_epi8(mB, _mm256_set1_epi32(2));
     const __m256 third = _mm256_set1_ps(kThird), half = _mm256_set1_ps(0.5f);
     const __m256 three = _mm256_set1_ps(3.0f), onef = _mm256_set1_ps(1.0f);
     const __m256 f255 = _mm256_set1_ps(255.0f);
