@@ -210,7 +210,9 @@ TEST(ColorConvert, RowKernelsStayInsideTheirRows) {
                     ASSERT_EQ(std::memcmp(&hsi[size_t(step * x)], h, 3), 0) << w << " " << step;
                     rgbOracle(h[0], h[1], h[2], b);
                     ASSERT_EQ(std::memcmp(&rgb[size_t(step * x)], b, 3), 0) << w << " " << step;
-                    if (step == 4) ASSERT_EQ(rgb[size_t(4 * x + 3)], 0xEE);
+                    if (step == 4) {
+                        ASSERT_EQ(rgb[size_t(4 * x + 3)], 0xEE);
+                    }
                 }
             }
         }
