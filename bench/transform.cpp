@@ -3,8 +3,10 @@
 // and a memcpy of the image as the memory-speed baseline.
 //
 // Images are 2048 x 2048, 8-bit grey (argument 1) or 24-bit colour (argument 3), random
-// pixels. The *Ratio benchmarks time both libraries in the same loop and report
-// ratio = pxvision time / OpenCV time (at most 1.0 is the aim). Mpix counts output pixels per
+// pixels. BM_Ratio times both libraries in the same loop and reports ratio = pxvision time /
+// OpenCV time (at most 1.0 is the aim), with OpenCV on one thread as pxvision is (argument
+// cvthreads:1) and on its default thread pool (cvthreads:0); BM_OpenCV runs on the default
+// pool. Mpix counts output pixels per
 // second. The bilinear resize goes through the channel split of CPxImageTransform and so copies
 // every channel twice; its message box is silenced.
 #include <benchmark/benchmark.h>
@@ -148,6 +150,8 @@ BENCHMARK(BM_OpenCV)
 // Both in one loop, so the ratio compares runs under the same machine load.
 void BM_Ratio(benchmark::State& state) {
     const Op op = Op(state.range(0));
+    const int previousThreads = cv::getNumThreads();
+    if (state.range(2) == 1) cv::setNumThreads(1);
     CPxImage image = MakeImage(kSide, int(state.range(1)));
     const cv::Mat src = ToMat(image);
     cv::Mat theirs;
@@ -169,14 +173,16 @@ void BM_Ratio(benchmark::State& state) {
     }
     // The 90-degree turn computes exactly what OpenCV does: check that the work is equal.
     if (op == kTurn90 && std::memcmp(theirs.ptr(5), ours.GetLineData(5), size_t(ours.Width())) != 0) {
+        cv::setNumThreads(previousThreads);
         state.SkipWithError("turns differ");
         return;
     }
     state.counters["ratio"] = double(tOurs.count()) / double(tTheirs.count());
+    cv::setNumThreads(previousThreads);
 }
 BENCHMARK(BM_Ratio)
-    ->ArgNames({"op", "ch"})
-    ->ArgsProduct({{kNearest, kBilinear, kTurn90, kRotate45}, {1, 3}})
+    ->ArgNames({"op", "ch", "cvthreads"})
+    ->ArgsProduct({{kNearest, kBilinear, kTurn90, kRotate45}, {1, 3}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 #endif

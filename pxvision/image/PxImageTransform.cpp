@@ -18,8 +18,11 @@ namespace {
 
 // Bilinear resampling of one channel of sample type T, interpolated in arithmetic type A (see
 // the header for the arithmetic). The column positions are the same in every row, so their
-// indices and fractions are computed once; the result is the same as evaluating the formula
-// pixel by pixel.
+// indices and fractions are computed once. The interpolation along a source row (upper, lower)
+// depends only on that row and the output column, so it is done once per source row into a
+// row buffer, reused by consecutive output rows that read the same rows; the blend between the
+// two buffers is then a plain loop the compiler vectorises. Every value is the one the formula
+// gives pixel by pixel.
 template <class T, class A>
 void resampleBilinear(unsigned char** dstRows, unsigned char** srcRows, CSize size, CRect r) {
     const int w = size.cx, h = size.cy;
@@ -35,28 +38,49 @@ void resampleBilinear(unsigned char** dstRows, unsigned char** srcRows, CSize si
         x1s[size_t(i)] = std::min(x0 + 1, r.right - 1);
         fxs[size_t(i)] = A(float(x - std::floor(x)));
     }
+    // Two row buffers and the source rows they hold (-1: none).
+    std::vector<A> bufA(static_cast<size_t>(w)), bufB(static_cast<size_t>(w));
+    A* const rowBuf[2] = {bufA.data(), bufB.data()};
+    int rowOf[2] = {-1, -1};
+    auto fill = [&](int slot, int sy) {
+        rowOf[slot] = sy;
+        A* out = rowBuf[slot];
+        const T* s = reinterpret_cast<const T*>(srcRows[sy]);
+        for (int i = 0; i < w; ++i) {
+            const int a = x0s[size_t(i)], b = x1s[size_t(i)];
+            if constexpr (std::is_integral_v<T>) {
+                // The difference is taken in integers before it is scaled.
+                using D = std::conditional_t<(sizeof(T) < 4), int, int64_t>;
+                out[i] = A(D(s[b]) - D(s[a])) * fxs[size_t(i)] + A(s[a]);
+            } else {
+                out[i] = (A(s[b]) - A(s[a])) * fxs[size_t(i)] + A(s[a]);
+            }
+        }
+    };
+    auto slotOf = [&](int sy) { return rowOf[0] == sy ? 0 : (rowOf[1] == sy ? 1 : -1); };
     float y = float(r.top);
     for (int j = 0; j < h; ++j, y += stepY) {
         const int y0 = std::min(static_cast<int>(y), r.bottom - 1);
         const int y1 = std::min(y0 + 1, r.bottom - 1);
         const A fy = A(float(y - std::floor(y)));
-        const T* s0 = reinterpret_cast<const T*>(srcRows[y0]);
-        const T* s1 = reinterpret_cast<const T*>(srcRows[y1]);
+        // Fill only the rows not held yet, never over the other row this output row needs.
+        int s0 = slotOf(y0);
+        int s1 = y1 == y0 ? -2 : slotOf(y1);
+        if (s0 < 0) {
+            s0 = s1 == 0 ? 1 : 0;
+            fill(s0, y0);
+        }
+        if (s1 == -2) {
+            s1 = s0;
+        } else if (s1 < 0) {
+            s1 = 1 - s0;
+            fill(s1, y1);
+        }
+        const A* upper = rowBuf[s0];
+        const A* lower = rowBuf[s1];
         T* d = reinterpret_cast<T*>(dstRows[j]);
         for (int i = 0; i < w; ++i) {
-            const int a = x0s[size_t(i)], b = x1s[size_t(i)];
-            const A fx = fxs[size_t(i)];
-            A upper, lower;
-            if constexpr (std::is_integral_v<T>) {
-                // The difference is taken in integers before it is scaled.
-                using D = std::conditional_t<(sizeof(T) < 4), int, int64_t>;
-                upper = A(D(s0[b]) - D(s0[a])) * fx + A(s0[a]);
-                lower = A(D(s1[b]) - D(s1[a])) * fx + A(s1[a]);
-            } else {
-                upper = (A(s0[b]) - A(s0[a])) * fx + A(s0[a]);
-                lower = (A(s1[b]) - A(s1[a])) * fx + A(s1[a]);
-            }
-            const A v = upper + fy * (lower - upper);
+            const A v = upper[i] + fy * (lower[i] - upper[i]);
             if constexpr (std::is_integral_v<T>) {
                 // A convex combination stays in range; the limits only guard the conversion.
                 const A top = A(std::numeric_limits<T>::max());
@@ -175,10 +199,19 @@ int CPxImageTransform::Resize(CSize size, CRect rect, CPxImage* target) {
 
     CPxTimeCounter counter;
     counter.Begin();
-    InitChannel();
+    // A one-channel image is its own channel: its rows are resampled in place of the split
+    // copies (the same bytes), which saves two copies of the image.
+    const bool single = work.GetChannelCount() == 1;
+    if (single) {
+        CleanChannel();
+        m_nChannel = 1;
+        m_nChannelByte = work.GetChannelByte();
+    } else {
+        InitChannel();
+    }
     for (int i = 0; i < m_nChannel; ++i) {
-        unsigned char** d = GetDstChannel(i)->Get2DData();
-        unsigned char** s = GetSrcChannel(i)->Get2DData();
+        unsigned char** d = single ? dst.Get2DData() : GetDstChannel(i)->Get2DData();
+        unsigned char** s = single ? m_WorkImage.Get2DData() : GetSrcChannel(i)->Get2DData();
         switch (kind) {
             case SampleKind::U8: _Resize8(d, s, size, rect); break;
             case SampleKind::U16: _Resize16(d, s, size, rect); break;
@@ -193,7 +226,7 @@ int CPxImageTransform::Resize(CSize size, CRect rect, CPxImage* target) {
     std::snprintf(text, sizeof text, "Resize : %f", seconds);
     AfxMessageBox(text);
 
-    ChannelToImage(&dst, &m_DstChannels);
+    if (!single) ChannelToImage(&dst, &m_DstChannels);
     CleanChannel();
     if (dst.GetColorModel() != model) {
         // The merge names the model by its bit count alone (three 8-bit channels are RGB);

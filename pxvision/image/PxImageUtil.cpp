@@ -15,7 +15,6 @@
 #include "pxvision/image/PxRowLoop.h"
 
 using px::detail::CopyBlockClipped;
-using px::detail::WithPixelSize;
 
 CPxImageUtil::CPxImageUtil() : m_pImage(nullptr), m_nBKColor(px::kDefaultBackgroundColor) {}
 
@@ -63,25 +62,62 @@ int CPxImageUtil::Arrange(CPxImage& target, const CPxImage& origin, CSize size, 
 
 namespace {
 
-// Channel c (cb bytes) of every pixel (bc bytes) of src into the packed rows of dst, or back.
-template <bool ToChannel>
-void moveChannel(CPxImage& channel, const CPxImage& whole, BYTE* const* wholeRows, int c) {
-    const size_t bc = size_t(whole.GetByteCount());
-    const int w = whole.Width(), h = whole.Height();
-    WithPixelSize(size_t(whole.GetChannelByte()), [&](auto n) {
-        const size_t cb = size_t(n);
-        for (int y = 0; y < h; ++y) {
-            BYTE* ch = channel.GetLineData(y);
-            BYTE* px = wholeRows[y] + size_t(c) * cb;
+// Channel c (cb bytes) of every pixel (bc bytes) of the whole image's rows into the packed rows
+// of a channel image (ToChannel), or back. The common layouts get loops with both sizes fixed,
+// so the compiler unrolls and vectorises them; a one-channel image is a row copy.
+template <bool ToChannel, size_t CB, size_t BC>
+void moveChannelFixed(BYTE* const* chRows, BYTE* const* wholeRows, int w, int h, int c) {
+    for (int y = 0; y < h; ++y) {
+        BYTE* ch = chRows[y];
+        BYTE* px = wholeRows[y] + size_t(c) * CB;
+        if constexpr (CB == BC) {
+            if constexpr (ToChannel) {
+                std::memcpy(ch, px, size_t(w) * CB);
+            } else {
+                std::memcpy(px, ch, size_t(w) * CB);
+            }
+        } else {
             for (int x = 0; x < w; ++x) {
                 if constexpr (ToChannel) {
-                    std::memcpy(ch + size_t(x) * cb, px + size_t(x) * bc, cb);
+                    std::memcpy(ch + size_t(x) * CB, px + size_t(x) * BC, CB);
                 } else {
-                    std::memcpy(px + size_t(x) * bc, ch + size_t(x) * cb, cb);
+                    std::memcpy(px + size_t(x) * BC, ch + size_t(x) * CB, CB);
                 }
             }
         }
-    });
+    }
+}
+
+template <bool ToChannel>
+void moveChannel(BYTE* const* chRows, BYTE* const* wholeRows, int w, int h, size_t cb, size_t bc,
+                 int c) {
+    const size_t key = cb * 100 + bc;
+    switch (key) {
+        case 101: return moveChannelFixed<ToChannel, 1, 1>(chRows, wholeRows, w, h, c);
+        case 102: return moveChannelFixed<ToChannel, 1, 2>(chRows, wholeRows, w, h, c);
+        case 103: return moveChannelFixed<ToChannel, 1, 3>(chRows, wholeRows, w, h, c);
+        case 104: return moveChannelFixed<ToChannel, 1, 4>(chRows, wholeRows, w, h, c);
+        case 202: return moveChannelFixed<ToChannel, 2, 2>(chRows, wholeRows, w, h, c);
+        case 204: return moveChannelFixed<ToChannel, 2, 4>(chRows, wholeRows, w, h, c);
+        case 206: return moveChannelFixed<ToChannel, 2, 6>(chRows, wholeRows, w, h, c);
+        case 208: return moveChannelFixed<ToChannel, 2, 8>(chRows, wholeRows, w, h, c);
+        case 404: return moveChannelFixed<ToChannel, 4, 4>(chRows, wholeRows, w, h, c);
+        case 412: return moveChannelFixed<ToChannel, 4, 12>(chRows, wholeRows, w, h, c);
+        case 416: return moveChannelFixed<ToChannel, 4, 16>(chRows, wholeRows, w, h, c);
+        case 808: return moveChannelFixed<ToChannel, 8, 8>(chRows, wholeRows, w, h, c);
+        default: break;
+    }
+    for (int y = 0; y < h; ++y) {
+        BYTE* ch = chRows[y];
+        BYTE* px = wholeRows[y] + size_t(c) * cb;
+        for (int x = 0; x < w; ++x) {
+            if constexpr (ToChannel) {
+                std::memcpy(ch + size_t(x) * cb, px + size_t(x) * bc, cb);
+            } else {
+                std::memcpy(px + size_t(x) * bc, ch + size_t(x) * cb, cb);
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -95,7 +131,8 @@ int CPxImageUtil::SplitChannel(CPtrArray& list, const CPxImage& image) {
     BYTE* const* rows = const_cast<BYTE* const*>(image.Get2DData());
     for (int c = 0; c < channels; ++c) {
         std::unique_ptr<CPxImage> ch(new CPxImage(model, image.Width(), image.Height(), 1));
-        moveChannel<true>(*ch, image, rows, c);
+        moveChannel<true>(ch->Get2DData(), rows, image.Width(), image.Height(),
+                          size_t(image.GetChannelByte()), size_t(image.GetByteCount()), c);
         list.Add(ch.release());
     }
     return 1;
@@ -127,17 +164,10 @@ int CPxImageUtil::MergeChannel(CPxImage& target, CPtrArray& list) {
     target.Create(model, first->Width(), first->Height(), 1);
     const size_t cb = size_t(first->GetByteCount());
     const size_t bc = size_t(target.GetByteCount());
-    const int w = target.Width();
     for (int k = 0; k < n; ++k) {
-        const CPxImage& ch = *static_cast<const CPxImage*>(list.GetAt(k));
-        WithPixelSize(cb, [&](auto m) {
-            const size_t s = size_t(m);
-            for (int y = 0; y < target.Height(); ++y) {
-                const BYTE* src = ch.GetLineData(y);
-                BYTE* dst = target.GetLineData(y) + size_t(k) * s;
-                for (int x = 0; x < w; ++x) std::memcpy(dst + size_t(x) * bc, src + size_t(x) * s, s);
-            }
-        });
+        CPxImage& ch = *static_cast<CPxImage*>(list.GetAt(k));
+        moveChannel<false>(ch.Get2DData(), target.Get2DData(), target.Width(), target.Height(), cb,
+                           bc, k);
     }
     return 1;
 }
