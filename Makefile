@@ -25,13 +25,13 @@ asan:
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-# The tests whose names mention threads, progress or messages, under ThreadSanitizer.
+# Every test under ThreadSanitizer (TSAN_TESTS=regex narrows it, e.g. TSAN_TESTS=Thread).
 tsan:
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS) -R '$(TSAN_TESTS)'
 
-TSAN_TESTS ?= Thread|Event|Message|Progress|CriticalSection
+TSAN_TESTS ?= .
 
 bench: build
 	@for b in build/release/bench/pxv_bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
