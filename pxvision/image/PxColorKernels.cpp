@@ -136,14 +136,12 @@ bool detectAvx2() {
 
 std::atomic<bool> g_baselineOnly{false};
 
-bool useAvx2() {
 #if PX_HAVE_AVX2_KERNELS
+bool useAvx2() {
     static const bool has = detectAvx2();
     return has && !g_baselineOnly.load(std::memory_order_relaxed);
-#else
-    return false;
-#endif
 }
+#endif
 
 // --- HSI tables
 
