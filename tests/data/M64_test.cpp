@@ -164,6 +164,21 @@ TYPED_TEST(M64Test, RawValueRoundTrip) {
     M::empty();
 }
 
+// The interface type itself: a pixel darkened by a quarter with 16-bit headroom.
+TEST(M64, ActiveTypeBridgesPixels) {
+    Cm64 px, three;
+    px = DWORD(0x80FF4010u);
+    three.Set1(3);
+    const Cm64 darker = (px * three) >> 2;
+    EXPECT_EQ(DWORD(darker), 0x60BF300Cu);
+    Cm64 sum;
+    sum.set1_pi16(200);
+    EXPECT_EQ(DWORD((px - sum) | (sum & px)), 0x80FF4000u);  // (0, 0, 55, 0) | (0, 64, 200, 128)
+    const ULONGLONG bits = darker;
+    EXPECT_EQ(bits, 0x006000BF0030000Cull);
+    Cm64::empty();
+}
+
 #if PXV_SIMD_HAVE_SSE2
 // The two engines agree lane for lane on random values, including the extremes of each lane.
 TEST(M64Engines, AgreeOnRandomValues) {
