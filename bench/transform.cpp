@@ -41,13 +41,15 @@ CPxImage MakeImage(int side, int channels) {
 }
 
 void SetCounters(benchmark::State& state, double outPixels) {
-    state.counters["Mpix"] =
-        benchmark::Counter(outPixels * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["Mpix"] = benchmark::Counter(outPixels * double(state.iterations()) / 1e6,
+                                                benchmark::Counter::kIsRate);
 }
 
 // The message box of the bilinear resize, silenced for the whole run.
 struct QuietMessages {
-    QuietMessages() { PxSetMessageSink([](const char*, const char*) {}); }
+    QuietMessages() {
+        PxSetMessageSink([](const char*, const char*) {});
+    }
 } quiet;
 
 enum Op { kNearest = 0, kBilinear = 1, kTurn90 = 2, kRotate45 = 3 };
@@ -62,10 +64,18 @@ double OutPixels(Op op) {
 void RunOurs(Op op, CPxImage& src, CPxImage& out, CPxImageTransform& transform) {
     CPxImageUtil util(&src);
     switch (op) {
-        case kNearest: util.Resize(out, CSize(kSide / 2, kSide / 2), CRect(0, 0, 0, 0)); break;
-        case kBilinear: transform.Resize(CSize(kSide / 2, kSide / 2), CRect(0, 0, 0, 0), &out); break;
-        case kTurn90: util.Rotate(out, 90); break;
-        case kRotate45: util.Rotate(out, 45.0f); break;
+        case kNearest:
+            util.Resize(out, CSize(kSide / 2, kSide / 2), CRect(0, 0, 0, 0));
+            break;
+        case kBilinear:
+            transform.Resize(CSize(kSide / 2, kSide / 2), CRect(0, 0, 0, 0), &out);
+            break;
+        case kTurn90:
+            util.Rotate(out, 90);
+            break;
+        case kRotate45:
+            util.Rotate(out, 45.0f);
+            break;
     }
 }
 
@@ -118,10 +128,13 @@ void RunOpenCV(Op op, const cv::Mat& src, cv::Mat& out) {
         case kBilinear:
             cv::resize(src, out, cv::Size(kSide / 2, kSide / 2), 0, 0, cv::INTER_LINEAR);
             break;
-        case kTurn90: cv::rotate(src, out, cv::ROTATE_90_CLOCKWISE); break;
+        case kTurn90:
+            cv::rotate(src, out, cv::ROTATE_90_CLOCKWISE);
+            break;
         case kRotate45: {
             const int n = 2896;
-            cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(kSide / 2.0f, kSide / 2.0f), -45.0, 1.0);
+            cv::Mat m =
+                cv::getRotationMatrix2D(cv::Point2f(kSide / 2.0f, kSide / 2.0f), -45.0, 1.0);
             m.at<double>(0, 2) += (n - kSide) / 2.0;
             m.at<double>(1, 2) += (n - kSide) / 2.0;
             cv::warpAffine(src, out, m, cv::Size(n, n), cv::INTER_NEAREST);
@@ -172,7 +185,8 @@ void BM_Ratio(benchmark::State& state) {
         tTheirs += t2 - t1;
     }
     // The 90-degree turn computes exactly what OpenCV does: check that the work is equal.
-    if (op == kTurn90 && std::memcmp(theirs.ptr(5), ours.GetLineData(5), size_t(ours.Width())) != 0) {
+    if (op == kTurn90 &&
+        std::memcmp(theirs.ptr(5), ours.GetLineData(5), size_t(ours.Width())) != 0) {
         cv::setNumThreads(previousThreads);
         state.SkipWithError("turns differ");
         return;

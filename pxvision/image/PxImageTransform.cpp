@@ -98,16 +98,22 @@ SampleKind sampleKindOf(const CPxImage& image) {
     switch (image.GetDataFormat()) {
         case PXDF_8U:
         case PXDF_8U_C3:
-        case PXDF_8U_C4: return SampleKind::U8;
+        case PXDF_8U_C4:
+            return SampleKind::U8;
         case PXDF_16U:
         case PXDF_16U_C3:
-        case PXDF_16U_C4: return SampleKind::U16;
-        case PXDF_32: return image.GetByteCount() == 4 ? SampleKind::U32 : SampleKind::None;
+        case PXDF_16U_C4:
+            return SampleKind::U16;
+        case PXDF_32:
+            return image.GetByteCount() == 4 ? SampleKind::U32 : SampleKind::None;
         case PXDF_32F:
         case PXDF_32F_C3:
-        case PXDF_32F_C4: return SampleKind::F32;
-        case PXDF_64F: return SampleKind::F64;
-        default: return SampleKind::None;
+        case PXDF_32F_C4:
+            return SampleKind::F32;
+        case PXDF_64F:
+            return SampleKind::F64;
+        default:
+            return SampleKind::None;
     }
 }
 
@@ -121,7 +127,9 @@ CPxImageTransform::CPxImageTransform()
       m_nChannel(0),
       m_nChannelByte(0) {}
 
-CPxImageTransform::~CPxImageTransform() { CleanChannel(); }
+CPxImageTransform::~CPxImageTransform() {
+    CleanChannel();
+}
 
 void CPxImageTransform::SetImage(CPxImage* image) {
     m_pSrcImage = image;
@@ -133,7 +141,9 @@ void CPxImageTransform::SetImage(CPxImage* image) {
     }
 }
 
-void CPxImageTransform::SetDstImage(CPxImage* image) { m_pDstImage = image ? image : m_pSrcImage; }
+void CPxImageTransform::SetDstImage(CPxImage* image) {
+    m_pDstImage = image ? image : m_pSrcImage;
+}
 
 void CPxImageTransform::InitChannel() {
     CleanChannel();
@@ -158,14 +168,12 @@ int CPxImageTransform::_Resize8(unsigned char** dst, unsigned char** src, CSize 
     return 1;
 }
 
-int CPxImageTransform::_Resize16(unsigned char** dst, unsigned char** src, CSize size,
-                                 CRect rect) {
+int CPxImageTransform::_Resize16(unsigned char** dst, unsigned char** src, CSize size, CRect rect) {
     resampleBilinear<uint16_t, float>(dst, src, size, rect);
     return 1;
 }
 
-int CPxImageTransform::_Resize32(unsigned char** dst, unsigned char** src, CSize size,
-                                 CRect rect) {
+int CPxImageTransform::_Resize32(unsigned char** dst, unsigned char** src, CSize size, CRect rect) {
     resampleBilinear<uint32_t, double>(dst, src, size, rect);
     return 1;
 }
@@ -180,8 +188,7 @@ int CPxImageTransform::Resize(CSize size, CRect rect, CPxImage* target) {
     if (!m_pSrcImage || !m_WorkImage.CheckCreated()) return 0;
     const CPxImage& work = m_WorkImage;
     if (rect.top == rect.bottom) {
-        rect = CRect(m_nMarginX, m_nMarginY, work.Width() - m_nMarginX,
-                     work.Height() - m_nMarginY);
+        rect = CRect(m_nMarginX, m_nMarginY, work.Width() - m_nMarginX, work.Height() - m_nMarginY);
     }
     if (rect.Height() <= 0 || rect.Width() <= 0 || rect.left < 0 || rect.top < 0 ||
         rect.right > work.Width() || rect.bottom > work.Height()) {
@@ -213,12 +220,23 @@ int CPxImageTransform::Resize(CSize size, CRect rect, CPxImage* target) {
         unsigned char** d = single ? dst.Get2DData() : GetDstChannel(i)->Get2DData();
         unsigned char** s = single ? m_WorkImage.Get2DData() : GetSrcChannel(i)->Get2DData();
         switch (kind) {
-            case SampleKind::U8: _Resize8(d, s, size, rect); break;
-            case SampleKind::U16: _Resize16(d, s, size, rect); break;
-            case SampleKind::U32: _Resize32(d, s, size, rect); break;
-            case SampleKind::F32: _Resize32f(d, s, size, rect); break;
-            case SampleKind::F64: resampleBilinear<double, double>(d, s, size, rect); break;
-            case SampleKind::None: break;
+            case SampleKind::U8:
+                _Resize8(d, s, size, rect);
+                break;
+            case SampleKind::U16:
+                _Resize16(d, s, size, rect);
+                break;
+            case SampleKind::U32:
+                _Resize32(d, s, size, rect);
+                break;
+            case SampleKind::F32:
+                _Resize32f(d, s, size, rect);
+                break;
+            case SampleKind::F64:
+                resampleBilinear<double, double>(d, s, size, rect);
+                break;
+            case SampleKind::None:
+                break;
         }
     }
     const double seconds = counter.End();

@@ -74,13 +74,13 @@ protected:
     int _Resize32(unsigned char** dst, unsigned char** src, CSize size, CRect rect);
     int _Resize32f(unsigned char** dst, unsigned char** src, CSize size, CRect rect);
 
-    CPxImage* m_pSrcImage;     // not owned
-    CPxImage* m_pDstImage;     // not owned
-    CPxImage m_WorkImage;      // copy of the source
+    CPxImage* m_pSrcImage;  // not owned
+    CPxImage* m_pDstImage;  // not owned
+    CPxImage m_WorkImage;   // copy of the source
     int32_t m_nMarginX;
     int32_t m_nMarginY;
     int32_t m_nChannel;
     int32_t m_nChannelByte;
-    CPtrArray m_SrcChannels;   // owned CPxImage*
-    CPtrArray m_DstChannels;   // owned CPxImage*
+    CPtrArray m_SrcChannels;  // owned CPxImage*
+    CPtrArray m_DstChannels;  // owned CPxImage*
 };

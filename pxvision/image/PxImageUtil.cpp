@@ -51,8 +51,8 @@ int CPxImageUtil::Arrange(CPxImage& target, const CPxImage& origin, CSize size, 
     const int rows = std::min(origin.Height() - originPt.y, size.cy - targetPt.y);
     const int cols = std::min(origin.Width() - originPt.x, size.cx - targetPt.x);
     if (rows > 0 && cols > 0) {
-        CopyBlockClipped(target, targetPt.x, targetPt.y, origin, originPt.x, originPt.y, cols,
-                         rows, size_t(origin.GetByteCount()));
+        CopyBlockClipped(target, targetPt.x, targetPt.y, origin, originPt.x, originPt.y, cols, rows,
+                         size_t(origin.GetByteCount()));
     }
     return 1;
 }
@@ -93,19 +93,32 @@ void moveChannel(BYTE* const* chRows, BYTE* const* wholeRows, int w, int h, size
                  int c) {
     const size_t key = cb * 100 + bc;
     switch (key) {
-        case 101: return moveChannelFixed<ToChannel, 1, 1>(chRows, wholeRows, w, h, c);
-        case 102: return moveChannelFixed<ToChannel, 1, 2>(chRows, wholeRows, w, h, c);
-        case 103: return moveChannelFixed<ToChannel, 1, 3>(chRows, wholeRows, w, h, c);
-        case 104: return moveChannelFixed<ToChannel, 1, 4>(chRows, wholeRows, w, h, c);
-        case 202: return moveChannelFixed<ToChannel, 2, 2>(chRows, wholeRows, w, h, c);
-        case 204: return moveChannelFixed<ToChannel, 2, 4>(chRows, wholeRows, w, h, c);
-        case 206: return moveChannelFixed<ToChannel, 2, 6>(chRows, wholeRows, w, h, c);
-        case 208: return moveChannelFixed<ToChannel, 2, 8>(chRows, wholeRows, w, h, c);
-        case 404: return moveChannelFixed<ToChannel, 4, 4>(chRows, wholeRows, w, h, c);
-        case 412: return moveChannelFixed<ToChannel, 4, 12>(chRows, wholeRows, w, h, c);
-        case 416: return moveChannelFixed<ToChannel, 4, 16>(chRows, wholeRows, w, h, c);
-        case 808: return moveChannelFixed<ToChannel, 8, 8>(chRows, wholeRows, w, h, c);
-        default: break;
+        case 101:
+            return moveChannelFixed<ToChannel, 1, 1>(chRows, wholeRows, w, h, c);
+        case 102:
+            return moveChannelFixed<ToChannel, 1, 2>(chRows, wholeRows, w, h, c);
+        case 103:
+            return moveChannelFixed<ToChannel, 1, 3>(chRows, wholeRows, w, h, c);
+        case 104:
+            return moveChannelFixed<ToChannel, 1, 4>(chRows, wholeRows, w, h, c);
+        case 202:
+            return moveChannelFixed<ToChannel, 2, 2>(chRows, wholeRows, w, h, c);
+        case 204:
+            return moveChannelFixed<ToChannel, 2, 4>(chRows, wholeRows, w, h, c);
+        case 206:
+            return moveChannelFixed<ToChannel, 2, 6>(chRows, wholeRows, w, h, c);
+        case 208:
+            return moveChannelFixed<ToChannel, 2, 8>(chRows, wholeRows, w, h, c);
+        case 404:
+            return moveChannelFixed<ToChannel, 4, 4>(chRows, wholeRows, w, h, c);
+        case 412:
+            return moveChannelFixed<ToChannel, 4, 12>(chRows, wholeRows, w, h, c);
+        case 416:
+            return moveChannelFixed<ToChannel, 4, 16>(chRows, wholeRows, w, h, c);
+        case 808:
+            return moveChannelFixed<ToChannel, 8, 8>(chRows, wholeRows, w, h, c);
+        default:
+            break;
     }
     for (int y = 0; y < h; ++y) {
         BYTE* ch = chRows[y];
@@ -199,41 +212,68 @@ int CPxImageUtil::MergeChannel(CPtrArray& list) {
 
 namespace {
 
-enum class Conv { None, Copy, GtoRGB, GtoRGBA, G8toG16, RGBtoG, RGBtoRGBA, RGBAtoG, RGBA2RGB,
-                  G16toG8 };
+enum class Conv {
+    None,
+    Copy,
+    GtoRGB,
+    GtoRGBA,
+    G8toG16,
+    RGBtoG,
+    RGBtoRGBA,
+    RGBAtoG,
+    RGBA2RGB,
+    G16toG8
+};
 
 // The conversion table: origin model x target model.
 Conv conversionFor(PXT_ColorModel from, PXT_ColorModel to) {
     switch (from) {
         case PXCM_GRAY8:
             switch (to) {
-                case PXCM_GRAY8: return Conv::Copy;
-                case PXCM_RGB24: return Conv::GtoRGB;
-                case PXCM_RGBA32: return Conv::GtoRGBA;
-                case PXCM_GRAY16: return Conv::G8toG16;
-                default: return Conv::None;
+                case PXCM_GRAY8:
+                    return Conv::Copy;
+                case PXCM_RGB24:
+                    return Conv::GtoRGB;
+                case PXCM_RGBA32:
+                    return Conv::GtoRGBA;
+                case PXCM_GRAY16:
+                    return Conv::G8toG16;
+                default:
+                    return Conv::None;
             }
         case PXCM_RGB24:
             switch (to) {
-                case PXCM_GRAY8: return Conv::RGBtoG;
-                case PXCM_RGB24: return Conv::Copy;
-                case PXCM_RGBA32: return Conv::RGBtoRGBA;
-                default: return Conv::None;
+                case PXCM_GRAY8:
+                    return Conv::RGBtoG;
+                case PXCM_RGB24:
+                    return Conv::Copy;
+                case PXCM_RGBA32:
+                    return Conv::RGBtoRGBA;
+                default:
+                    return Conv::None;
             }
         case PXCM_RGBA32:
             switch (to) {
-                case PXCM_GRAY8: return Conv::RGBAtoG;
-                case PXCM_RGB24: return Conv::RGBA2RGB;
-                case PXCM_RGBA32: return Conv::Copy;
-                default: return Conv::None;
+                case PXCM_GRAY8:
+                    return Conv::RGBAtoG;
+                case PXCM_RGB24:
+                    return Conv::RGBA2RGB;
+                case PXCM_RGBA32:
+                    return Conv::Copy;
+                default:
+                    return Conv::None;
             }
         case PXCM_GRAY16:
             switch (to) {
-                case PXCM_GRAY8: return Conv::G16toG8;
-                case PXCM_GRAY16: return Conv::Copy;
-                default: return Conv::None;  // grey 16 -> colour: no conversion takes it
+                case PXCM_GRAY8:
+                    return Conv::G16toG8;
+                case PXCM_GRAY16:
+                    return Conv::Copy;
+                default:
+                    return Conv::None;  // grey 16 -> colour: no conversion takes it
             }
-        default: return Conv::None;
+        default:
+            return Conv::None;
     }
 }
 
@@ -252,8 +292,11 @@ int CPxImageUtil::ChangeCM(CPxImage& target, PXT_ColorModel model, const CPxImag
         target.Create(model, origin.Width(), origin.Height(), 1);
     }
     switch (conv) {
-        case Conv::Copy: target.Create(origin); return 1;
-        case Conv::GtoRGB: return GtoRGB(target, origin);
+        case Conv::Copy:
+            target.Create(origin);
+            return 1;
+        case Conv::GtoRGB:
+            return GtoRGB(target, origin);
         case Conv::GtoRGBA: {
             const int ok = GtoRGBA(target, origin);
             // The conversion leaves the fourth byte unwritten: alpha 0, as on a cleared image.
@@ -263,13 +306,24 @@ int CPxImageUtil::ChangeCM(CPxImage& target, PXT_ColorModel model, const CPxImag
             }
             return ok;
         }
-        case Conv::G8toG16: return G8toG16(target, origin);
-        case Conv::RGBtoG: RGBtoG(target, origin); return 1;
-        case Conv::RGBtoRGBA: RGBtoRGBA(target, origin); return 1;
-        case Conv::RGBAtoG: RGBAtoG(target, origin); return 1;
-        case Conv::RGBA2RGB: RGBA2RGB(target, origin); return 1;
-        case Conv::G16toG8: return G16toG8(target, origin, 1);
-        case Conv::None: break;
+        case Conv::G8toG16:
+            return G8toG16(target, origin);
+        case Conv::RGBtoG:
+            RGBtoG(target, origin);
+            return 1;
+        case Conv::RGBtoRGBA:
+            RGBtoRGBA(target, origin);
+            return 1;
+        case Conv::RGBAtoG:
+            RGBAtoG(target, origin);
+            return 1;
+        case Conv::RGBA2RGB:
+            RGBA2RGB(target, origin);
+            return 1;
+        case Conv::G16toG8:
+            return G16toG8(target, origin, 1);
+        case Conv::None:
+            break;
     }
     return 0;
 }
@@ -287,9 +341,8 @@ int CPxImageUtil::Invert(CPxImage& target) {
     CPxImage& src = *m_pImage;
     const PXT_ColorModel model = src.GetColorModel();
     if (model != PXCM_GRAY8 && model != PXCM_RGB24 && model != PXCM_RGBA32) return 0;
-    if (model == PXCM_GRAY8 &&
-        (!target.CheckCreated() || target.GetByteCount() != 1 || target.Width() < src.Width() ||
-         target.Height() < src.Height())) {
+    if (model == PXCM_GRAY8 && (!target.CheckCreated() || target.GetByteCount() != 1 ||
+                                target.Width() < src.Width() || target.Height() < src.Height())) {
         return 0;
     }
     CRect r;
@@ -327,7 +380,9 @@ int CPxImageUtil::EraseBorder(int n) {
     const size_t bc = size_t(img.GetByteCount());
     std::vector<BYTE> value(bc, 0);
     switch (img.GetColorModel()) {
-        case PXCM_GRAY8: value[0] = BYTE(luma); break;
+        case PXCM_GRAY8:
+            value[0] = BYTE(luma);
+            break;
         case PXCM_GRAY16: {
             const uint16_t v = uint16_t(luma * 257);
             std::memcpy(value.data(), &v, 2);
@@ -340,7 +395,8 @@ int CPxImageUtil::EraseBorder(int n) {
             value[2] = BYTE(red);
             if (bc == 4) value[3] = 255;
             break;
-        default: break;
+        default:
+            break;
     }
     const int w = img.Width(), h = img.Height();
     const int rows = std::min(n, h), cols = std::min(n, w);

@@ -18,15 +18,33 @@ namespace detail {
 template <class F>
 void WithPixelSize(size_t n, F&& f) {
     switch (n) {
-        case 1: f(std::integral_constant<size_t, 1>{}); return;
-        case 2: f(std::integral_constant<size_t, 2>{}); return;
-        case 3: f(std::integral_constant<size_t, 3>{}); return;
-        case 4: f(std::integral_constant<size_t, 4>{}); return;
-        case 6: f(std::integral_constant<size_t, 6>{}); return;
-        case 8: f(std::integral_constant<size_t, 8>{}); return;
-        case 12: f(std::integral_constant<size_t, 12>{}); return;
-        case 16: f(std::integral_constant<size_t, 16>{}); return;
-        default: f(n); return;
+        case 1:
+            f(std::integral_constant<size_t, 1>{});
+            return;
+        case 2:
+            f(std::integral_constant<size_t, 2>{});
+            return;
+        case 3:
+            f(std::integral_constant<size_t, 3>{});
+            return;
+        case 4:
+            f(std::integral_constant<size_t, 4>{});
+            return;
+        case 6:
+            f(std::integral_constant<size_t, 6>{});
+            return;
+        case 8:
+            f(std::integral_constant<size_t, 8>{});
+            return;
+        case 12:
+            f(std::integral_constant<size_t, 12>{});
+            return;
+        case 16:
+            f(std::integral_constant<size_t, 16>{});
+            return;
+        default:
+            f(n);
+            return;
     }
 }
 

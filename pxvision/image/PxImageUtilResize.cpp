@@ -41,7 +41,8 @@ int CPxImageUtil::Resize(CPxImage& target, CSize size, CRect rect) {
                 continue;
             }
             const BYTE* s = src.GetLineData(rows[y]);
-            for (int x = 0; x < w; ++x) std::memcpy(d + size_t(x) * bc, s + size_t(cols[x]) * bc, bc);
+            for (int x = 0; x < w; ++x)
+                std::memcpy(d + size_t(x) * bc, s + size_t(cols[x]) * bc, bc);
         }
     });
     return 1;

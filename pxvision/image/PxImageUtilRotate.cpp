@@ -12,7 +12,9 @@ using px::detail::WithPixelSize;
 namespace {
 
 // Half away from zero, as an int.
-int roundHalfAway(double v) { return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5); }
+int roundHalfAway(double v) {
+    return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5);
+}
 
 // The quarter turns read the source column by column. Tiles of 32 x 32 pixels keep both the
 // rows being read and the rows being written in cache.
@@ -51,7 +53,8 @@ void halfTurn(CPxImage& dst, const CPxImage& src) {
         for (int y = 0; y < h; ++y) {
             BYTE* d = dst.GetLineData(y);
             const BYTE* s = src.GetLineData(h - 1 - y);
-            for (int x = 0; x < w; ++x) std::memcpy(d + size_t(x) * bc, s + size_t(w - 1 - x) * bc, bc);
+            for (int x = 0; x < w; ++x)
+                std::memcpy(d + size_t(x) * bc, s + size_t(w - 1 - x) * bc, bc);
         }
     });
 }
@@ -76,10 +79,17 @@ int CPxImageUtil::Rotate(CPxImage& target, int degrees) {
     }
     if (!src.CheckCreated()) return degrees == 90 || degrees == 180 || degrees == 270 ? 1 : 0;
     switch (degrees) {
-        case 90: quarterTurn(target, src, true); return 1;
-        case 270: quarterTurn(target, src, false); return 1;
-        case 180: halfTurn(target, src); return 1;
-        default: return 0;
+        case 90:
+            quarterTurn(target, src, true);
+            return 1;
+        case 270:
+            quarterTurn(target, src, false);
+            return 1;
+        case 180:
+            halfTurn(target, src);
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -133,7 +143,7 @@ int CPxImageUtil::Rotate(CPxImage& target, float degrees) {
         for (int Y = 0; Y < H2; ++Y) {
             const int yr = Y - dy - cy;
             const double rowX = static_cast<float>(s * float(yr));  // s x yr, single precision
-            const double rowY = dc * yr;                             // c x yr
+            const double rowY = dc * yr;                            // c x yr
             // Both source coordinates are monotone in X, so the pixels that land inside the
             // source form one run. Estimate it from the real-valued lines (widened), then
             // trim each end with the exact test.

@@ -22,7 +22,8 @@ namespace {
 class MessageCapture {
 public:
     MessageCapture() {
-        m_previous = PxSetMessageSink([this](const char* text, const char*) { texts.push_back(text); });
+        m_previous =
+            PxSetMessageSink([this](const char* text, const char*) { texts.push_back(text); });
     }
     ~MessageCapture() { PxSetMessageSink(m_previous); }
     std::vector<std::string> texts;
@@ -38,7 +39,9 @@ void bilinearOracle(const CPxImage& src, CPxImage& dst, int c, CSize size, CRect
     const float stepX = float(r.right - r.left) / float(size.cx);
     const float stepY = float(r.bottom - r.top) / float(size.cy);
     const int C = src.GetChannelCount();
-    auto p = [&](int x, int y) { return reinterpret_cast<const T*>(src.GetLineData(y))[x * C + c]; };
+    auto p = [&](int x, int y) {
+        return reinterpret_cast<const T*>(src.GetLineData(y))[x * C + c];
+    };
     float y = float(r.top);
     for (int j = 0; j < size.cy; ++j, y += stepY) {
         float x = float(r.left);
@@ -91,7 +94,8 @@ TEST(ImageTransform, AgreesWithThePerPixelFormula) {
         } else if (f == PXDF_64F) {
             for (int y = 0; y < 24; ++y) {
                 for (int x = 0; x < 21; ++x) {
-                    reinterpret_cast<double*>(img.GetLineData(y))[x] = (x * 37 + y * 101) % 997 / 7.0;
+                    reinterpret_cast<double*>(img.GetLineData(y))[x] =
+                        (x * 37 + y * 101) % 997 / 7.0;
                 }
             }
         } else {
@@ -107,13 +111,23 @@ TEST(ImageTransform, AgreesWithThePerPixelFormula) {
                 switch (f) {
                     case PXDF_8U:
                     case PXDF_8U_C3:
-                    case PXDF_8U_C4: oracle<uint8_t, float>(img, want, sz, r); break;
+                    case PXDF_8U_C4:
+                        oracle<uint8_t, float>(img, want, sz, r);
+                        break;
                     case PXDF_16U:
-                    case PXDF_16U_C3: oracle<uint16_t, float>(img, want, sz, r); break;
-                    case PXDF_32: oracle<uint32_t, double>(img, want, sz, r); break;
+                    case PXDF_16U_C3:
+                        oracle<uint16_t, float>(img, want, sz, r);
+                        break;
+                    case PXDF_32:
+                        oracle<uint32_t, double>(img, want, sz, r);
+                        break;
                     case PXDF_32F:
-                    case PXDF_32F_C3: oracle<float, float>(img, want, sz, r); break;
-                    default: oracle<double, double>(img, want, sz, r); break;
+                    case PXDF_32F_C3:
+                        oracle<float, float>(img, want, sz, r);
+                        break;
+                    default:
+                        oracle<double, double>(img, want, sz, r);
+                        break;
                 }
                 ASSERT_TRUE(SamePixels(out, want)) << model << " " << sz.cx << "x" << sz.cy;
             }
@@ -140,8 +154,8 @@ TEST(ImageTransform, ShowsTheTimeAndKeepsTheModel) {
     EXPECT_EQ(std::sscanf(capture.texts[0].c_str(), "Resize : %lf%c", &seconds, &rest), 1)
         << capture.texts[0];
     EXPECT_GE(seconds, 0.0);
-    EXPECT_EQ(capture.texts[0].size(), std::string("Resize : ").size() +
-                                           std::to_string(seconds).size());
+    EXPECT_EQ(capture.texts[0].size(),
+              std::string("Resize : ").size() + std::to_string(seconds).size());
 }
 
 TEST(ImageTransform, ChannelsAndRefusals) {

@@ -14,9 +14,8 @@ using pxtest::SamePixels;
 namespace {
 
 // Models covering every pixel size the copies specialise: 1, 2, 3, 4, 6, 8, 12, 16 bytes.
-const PXT_ColorModel kModels[] = {PXCM_GRAY8,  PXCM_GRAY16, PXCM_RGB24,   PXCM_RGBA32,
-                                  PXCM_RGB48,  PXCM_INT64,  PXCM_FLOAT96, PXCM_FLOAT128,
-                                  PXCM_INT24};
+const PXT_ColorModel kModels[] = {PXCM_GRAY8, PXCM_GRAY16,  PXCM_RGB24,    PXCM_RGBA32, PXCM_RGB48,
+                                  PXCM_INT64, PXCM_FLOAT96, PXCM_FLOAT128, PXCM_INT24};
 
 bool samePixel(const CPxImage& a, int ax, int ay, const CPxImage& b, int bx, int by) {
     return std::memcmp(a.GetAt(ax, ay), b.GetAt(bx, by), size_t(a.GetByteCount())) == 0;
@@ -37,8 +36,8 @@ TEST(ImageUtilRotate, HalfTurnOf3x2MovesTheCorner) {
 
 TEST(ImageUtilRotate, RightAnglesAgreeWithThePerPixelMapping) {
     // Sizes around the 32-pixel tile, square and not.
-    const CSize sizes[] = {CSize(1, 1), CSize(7, 7), CSize(33, 33), CSize(70, 70), CSize(5, 3),
-                           CSize(40, 65)};
+    const CSize sizes[] = {CSize(1, 1),   CSize(7, 7), CSize(33, 33),
+                           CSize(70, 70), CSize(5, 3), CSize(40, 65)};
     for (PXT_ColorModel model : kModels) {
         for (CSize sz : sizes) {
             CPxImage img(model, sz.cx, sz.cy, 1);
@@ -63,7 +62,8 @@ TEST(ImageUtilRotate, RightAnglesAgreeWithThePerPixelMapping) {
                             sx = W - 1 - y, sy = x;
                         }
                         ASSERT_TRUE(samePixel(out, x, y, img, sx, sy))
-                            << model << " " << W << "x" << H << " " << deg << " at " << x << "," << y;
+                            << model << " " << W << "x" << H << " " << deg << " at " << x << ","
+                            << y;
                     }
                 }
             }
@@ -150,8 +150,8 @@ TEST(ImageUtilRotate, FortyFiveDegreesOf10x10Gives14x14WithoutTheCorners) {
 }
 
 TEST(ImageUtilRotate, AnyAngleAgreesWithThePerPixelOracle) {
-    const float angles[] = {45.0f, 30.0f, -30.0f, 90.0f, 180.0f, 271.5f, 359.9f, 730.0f,
-                            -1e-3f, 12.345f};
+    const float angles[] = {45.0f,  30.0f,  -30.0f, 90.0f,  180.0f,
+                            271.5f, 359.9f, 730.0f, -1e-3f, 12.345f};
     const CSize sizes[] = {CSize(10, 10), CSize(7, 5), CSize(1, 1), CSize(64, 33), CSize(2, 9)};
     for (PXT_ColorModel model : {PXCM_GRAY8, PXCM_RGB24, PXCM_GRAY16, PXCM_FLOAT128}) {
         for (CSize sz : sizes) {
@@ -162,13 +162,15 @@ TEST(ImageUtilRotate, AnyAngleAgreesWithThePerPixelOracle) {
                 CPxBImage wantMask, gotMask;
                 ASSERT_EQ(CPxImageUtil(&img).Rotate(out, a), 1);
                 rotateOracle(img, a, want, wantMask);
-                ASSERT_TRUE(SamePixels(out, want)) << model << " " << sz.cx << "x" << sz.cy << " " << a;
+                ASSERT_TRUE(SamePixels(out, want))
+                    << model << " " << sz.cx << "x" << sz.cy << " " << a;
                 // The area of interest is exactly the pixels that were copied; when none was
                 // (a 1 x 1 image turned between its corners), the area falls back to the
                 // whole image, as for any empty mask.
                 if (wantMask.GetMean() == 0.0) wantMask.SetAll(255);
                 out.GetImageInfo().GetAOIMask(gotMask);
-                ASSERT_TRUE(SamePixels(gotMask, wantMask)) << sz.cx << "x" << sz.cy << " " << a << " model " << model;
+                ASSERT_TRUE(SamePixels(gotMask, wantMask))
+                    << sz.cx << "x" << sz.cy << " " << a << " model " << model;
             }
         }
     }
@@ -239,11 +241,10 @@ TEST(ImageUtilResize, Refusals) {
         CSize size;
         CRect rect;
     } cases[] = {
-        {CSize(3, 3), CRect(0, 0, 7, 4)},   // not inside
-        {CSize(3, 3), CRect(-1, 0, 6, 4)},
-        {CSize(3, 3), CRect(2, 0, 2, 4)},   // no width
-        {CSize(3, 3), CRect(0, 3, 6, 1)},   // upside down
-        {CSize(0, 3), CRect(0, 0, 0, 0)},   // no size
+        {CSize(3, 3), CRect(0, 0, 7, 4)},                                     // not inside
+        {CSize(3, 3), CRect(-1, 0, 6, 4)}, {CSize(3, 3), CRect(2, 0, 2, 4)},  // no width
+        {CSize(3, 3), CRect(0, 3, 6, 1)},                                     // upside down
+        {CSize(0, 3), CRect(0, 0, 0, 0)},                                     // no size
         {CSize(3, -1), CRect(0, 0, 0, 0)},
     };
     for (const auto& c : cases) {

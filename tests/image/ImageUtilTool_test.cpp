@@ -82,9 +82,8 @@ TEST_F(UtilToolTest, RotateAndResizeMatchTheLibrary) {
 TEST_F(UtilToolTest, SplitAndMergeRoundTrip) {
     ASSERT_EQ(run("split " + q("in.bmp") + " '" + m_tmp + "/c'"), 0) << m_err;
     EXPECT_EQ(load("c1.bmp").GetColorModel(), PXCM_GRAY8);
-    ASSERT_EQ(run("merge " + q("out.bmp") + " " + q("c0.bmp") + " " + q("c1.bmp") + " " +
-                  q("c2.bmp")),
-              0)
+    ASSERT_EQ(
+        run("merge " + q("out.bmp") + " " + q("c0.bmp") + " " + q("c1.bmp") + " " + q("c2.bmp")), 0)
         << m_err;
     EXPECT_TRUE(SamePixels(load("out.bmp"), m_in));
 }

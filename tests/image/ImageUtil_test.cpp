@@ -144,7 +144,9 @@ TEST(ImageUtil, SplitAndMergeModels) {
         // The bytes come back unchanged.
         ASSERT_EQ(merged.GetByteCount(), img.GetByteCount());
         for (int y = 0; y < 3; ++y) {
-            EXPECT_EQ(std::memcmp(merged.GetLineData(y), img.GetLineData(y), 5 * size_t(img.GetByteCount())), 0);
+            EXPECT_EQ(std::memcmp(merged.GetLineData(y), img.GetLineData(y),
+                                  5 * size_t(img.GetByteCount())),
+                      0);
         }
         CPxImageUtil::RemoveChannel(list);
     }
@@ -220,8 +222,11 @@ TEST(ImageUtil, ChangeCMConversionsAndRefusals) {
     struct {
         PXT_ColorModel model;
         const CPxImage* origin;
-    } refused[] = {{PXCM_GRAY16, &rgb}, {PXCM_RGB24, &w16}, {PXCM_RGBA32, &w16},
-                   {PXCM_HSI24, &rgb}, {PXCM_GRAY8, nullptr}};
+    } refused[] = {{PXCM_GRAY16, &rgb},
+                   {PXCM_RGB24, &w16},
+                   {PXCM_RGBA32, &w16},
+                   {PXCM_HSI24, &rgb},
+                   {PXCM_GRAY8, nullptr}};
     const CPxImage none;
     const CPxImage floats(PXCM_FLOAT32, 3, 2, 1);
     for (const auto& r : refused) {
@@ -345,7 +350,7 @@ TEST(ImageUtil, GetDeltaImageMatchesThePerPixelRule) {
                     const int cx = x - bx, cy = y - by;
                     const bool cornerRow = cy < 0 || cy >= H, cornerCol = cx < 0 || cx >= W;
                     int sx = cx, sy = cy;
-                    if (cx < 0) sx = cornerRow ? 0 : x;            // left margin: column x
+                    if (cx < 0) sx = cornerRow ? 0 : x;             // left margin: column x
                     if (cx >= W) sx = cornerRow ? W - 1 : cx - bx;  // right: columns W - bx ..
                     if (cy < 0) sy = cornerCol ? 0 : y;
                     if (cy >= H) sy = cornerCol ? H - 1 : cy - by;

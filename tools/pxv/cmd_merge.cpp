@@ -37,8 +37,8 @@ int runMerge(const std::vector<std::string>& args) {
     return 0;
 }
 
-CommandRegistrar mergeCommand({"merge", "OUT IN...",
-                               "combine images as the channels of one bitmap", runMerge});
+CommandRegistrar mergeCommand({"merge", "OUT IN...", "combine images as the channels of one bitmap",
+                               runMerge});
 
 }  // namespace
 

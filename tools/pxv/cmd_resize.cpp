@@ -27,7 +27,8 @@ int runResize(const std::vector<std::string>& args) {
             plain.push_back(a);
         }
     }
-    if (plain.size() != 4) throw UsageError{"resize takes an input, an output, a width and a height"};
+    if (plain.size() != 4)
+        throw UsageError{"resize takes an input, an output, a width and a height"};
     const int w = ParseInt(plain[2], "width"), h = ParseInt(plain[3], "height");
     if (w <= 0 || h <= 0) throw UsageError{"the width and height must be positive"};
 
@@ -43,8 +44,9 @@ int runResize(const std::vector<std::string>& args) {
         ok = CPxImageUtil(&image).Resize(out, CSize(w, h), CRect(0, 0, 0, 0));
     }
     if (!ok) {
-        return Fail("cannot resize '" + plain[0] + "' (" + px::ColorModelName(image.GetColorModel()) +
-                    ") to " + plain[2] + " x " + plain[3]);
+        return Fail("cannot resize '" + plain[0] + "' (" +
+                    px::ColorModelName(image.GetColorModel()) + ") to " + plain[2] + " x " +
+                    plain[3]);
     }
     if (!out.SaveDIB(plain[1].c_str())) return Fail("cannot write '" + plain[1] + "'");
     printf("resized %d x %d to %d x %d (%s), written to %s\n", image.Width(), image.Height(),

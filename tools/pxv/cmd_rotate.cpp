@@ -39,13 +39,13 @@ int runRotate(const std::vector<std::string>& args) {
     }
     if (!ok) return Fail("cannot rotate '" + args[0] + "' by " + args[2] + " degrees");
     if (!out.SaveDIB(args[1].c_str())) return Fail("cannot write '" + args[1] + "'");
-    printf("rotated %d x %d by %s degrees: %d x %d, written to %s\n", image.Width(),
-           image.Height(), args[2].c_str(), out.Width(), out.Height(), args[1].c_str());
+    printf("rotated %d x %d by %s degrees: %d x %d, written to %s\n", image.Width(), image.Height(),
+           args[2].c_str(), out.Width(), out.Height(), args[1].c_str());
     return 0;
 }
 
-CommandRegistrar rotateCommand({"rotate", "IN OUT DEGREES",
-                                "turn a bitmap clockwise by any angle", runRotate});
+CommandRegistrar rotateCommand({"rotate", "IN OUT DEGREES", "turn a bitmap clockwise by any angle",
+                                runRotate});
 
 }  // namespace
 
