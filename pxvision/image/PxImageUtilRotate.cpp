@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "pxvision/image/PxImageUtil.h"
 #include "pxvision/image/PxImageUtilDetail.h"
 
@@ -20,25 +24,65 @@ int roundHalfAway(double v) {
 // rows being read and the rows being written in cache.
 constexpr int kTile = 32;
 
+// One destination pixel of a quarter turn (see quarterTurn).
+inline void turnPixel(CPxImage& dst, const CPxImage& src, int x, int y, bool clockwise, size_t bc) {
+    const int sx = clockwise ? y : src.Width() - 1 - y;
+    const int sy = clockwise ? src.Height() - 1 - x : x;
+    std::memcpy(dst.GetLineData(y) + size_t(x) * bc, src.GetLineData(sy) + size_t(sx) * bc, bc);
+}
+
+#if defined(__SSE2__)
+// The 8 x 8 byte block of the destination at (x, y) of a quarter turn of a one-byte image: eight
+// 8-byte source row pieces transposed in registers. For 90 degrees source row H - 1 - x - k
+// gives destination column x + k; for 270 degrees source row x + k does, read right to left.
+inline void turnBlock8(CPxImage& dst, const CPxImage& src, int x, int y, bool clockwise) {
+    const int col = clockwise ? y : src.Width() - 8 - y;
+    __m128i r[8];
+    for (int k = 0; k < 8; ++k) {
+        const int sy = clockwise ? src.Height() - 1 - x - k : x + k;
+        r[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src.GetLineData(sy) + col));
+    }
+    const __m128i t0 = _mm_unpacklo_epi8(r[0], r[1]), t1 = _mm_unpacklo_epi8(r[2], r[3]);
+    const __m128i t2 = _mm_unpacklo_epi8(r[4], r[5]), t3 = _mm_unpacklo_epi8(r[6], r[7]);
+    const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
+    const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
+    // v[j / 2] holds source byte j of every piece: row j of the transposed block.
+    const __m128i v[4] = {_mm_unpacklo_epi32(u0, u2), _mm_unpackhi_epi32(u0, u2),
+                          _mm_unpacklo_epi32(u1, u3), _mm_unpackhi_epi32(u1, u3)};
+    for (int j = 0; j < 8; ++j) {
+        const __m128i row = (j & 1) ? _mm_srli_si128(v[j >> 1], 8) : v[j >> 1];
+        const int dy = clockwise ? y + j : y + 7 - j;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst.GetLineData(dy) + x), row);
+    }
+}
+#endif
+
 // dst (Hs x Ws for a source Ws x Hs) := the source turned by 90 (clockwise) or 270 degrees.
 // 90: dst (x, y) := src (y, Hs - 1 - x); 270: dst (x, y) := src (Ws - 1 - y, x).
 void quarterTurn(CPxImage& dst, const CPxImage& src, bool clockwise) {
     const int dw = dst.Width(), dh = dst.Height();
-    const int sw = src.Width(), sh = src.Height();
     WithPixelSize(size_t(src.GetByteCount()), [&](auto n) {
         const size_t bc = size_t(n);
         for (int ty = 0; ty < dh; ty += kTile) {
             const int ty1 = std::min(ty + kTile, dh);
             for (int tx = 0; tx < dw; tx += kTile) {
                 const int tx1 = std::min(tx + kTile, dw);
-                for (int y = ty; y < ty1; ++y) {
-                    BYTE* d = dst.GetLineData(y);
-                    // Source column of this destination row.
-                    const int sx = clockwise ? y : sw - 1 - y;
-                    for (int x = tx; x < tx1; ++x) {
-                        const int sy = clockwise ? sh - 1 - x : x;
-                        std::memcpy(d + size_t(x) * bc, src.GetLineData(sy) + size_t(sx) * bc, bc);
+                int y = ty;
+#if defined(__SSE2__)
+                if (bc == 1) {
+                    // Whole 8 x 8 blocks in registers, the rest pixel by pixel.
+                    for (; y + 8 <= ty1; y += 8) {
+                        int x = tx;
+                        for (; x + 8 <= tx1; x += 8) turnBlock8(dst, src, x, y, clockwise);
+                        for (int yy = y; yy < y + 8; ++yy) {
+                            for (int xx = x; xx < tx1; ++xx)
+                                turnPixel(dst, src, xx, yy, clockwise, 1);
+                        }
                     }
+                }
+#endif
+                for (; y < ty1; ++y) {
+                    for (int x = tx; x < tx1; ++x) turnPixel(dst, src, x, y, clockwise, bc);
                 }
             }
         }
