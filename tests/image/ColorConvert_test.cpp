@@ -14,7 +14,7 @@
 
 namespace {
 
-// --- Oracles: the documented arithmetic written out per pixel, with no tables.
+// --- Oracles: the arithmetic of PxColorConvert.h written out per pixel, with no tables.
 
 void hsiOracle(int b, int g, int r, uint8_t out[3]) {
     const int sum = r + g + b;
