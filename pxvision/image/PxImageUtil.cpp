@@ -29,16 +29,18 @@ CPxImageUtil::~CPxImageUtil() = default;
 int CPxImageUtil::CopyImage(CPxImage& target, const CPxImage& origin, const CRect& rect) {
     if (!target.CheckCreated() || !origin.CheckCreated()) return 0;
     if (target.GetColorModel() != origin.GetColorModel()) return 0;
-    CopyBlockClipped(target, rect.left, rect.top, origin, rect.left, rect.top, rect.Width(),
-                     rect.Height(), size_t(origin.GetByteCount()));
+    CopyBlockClipped(target, rect.left, rect.top, origin, rect.left, rect.top,
+                     (long long)rect.right - rect.left, (long long)rect.bottom - rect.top,
+                     size_t(origin.GetByteCount()));
     return 1;
 }
 
 int CPxImageUtil::CopyImage(CPxImage& target, const CPxImage& origin, CPoint point, CRect rect) {
     if (!target.CheckCreated() || !origin.CheckCreated()) return 0;
     if (target.GetByteCount() != origin.GetByteCount()) return 0;
-    CopyBlockClipped(target, point.x, point.y, origin, rect.left, rect.top, rect.Width(),
-                     rect.Height(), size_t(origin.GetByteCount()));
+    CopyBlockClipped(target, point.x, point.y, origin, rect.left, rect.top,
+                     (long long)rect.right - rect.left, (long long)rect.bottom - rect.top,
+                     size_t(origin.GetByteCount()));
     return 1;
 }
 
@@ -48,8 +50,10 @@ int CPxImageUtil::Arrange(CPxImage& target, const CPxImage& origin, CSize size, 
     target.Create(origin.GetColorModel(), size.cx, size.cy, 1);
     if (!target.CheckCreated()) return 1;
     // The block as large as fits in both: the clipping of CopyBlockClipped does the rest.
-    const int rows = std::min(origin.Height() - originPt.y, size.cy - targetPt.y);
-    const int cols = std::min(origin.Width() - originPt.x, size.cx - targetPt.x);
+    const long long rows = std::min<long long>((long long)origin.Height() - originPt.y,
+                                               (long long)size.cy - targetPt.y);
+    const long long cols = std::min<long long>((long long)origin.Width() - originPt.x,
+                                               (long long)size.cx - targetPt.x);
     if (rows > 0 && cols > 0) {
         CopyBlockClipped(target, targetPt.x, targetPt.y, origin, originPt.x, originPt.y, cols, rows,
                          size_t(origin.GetByteCount()));

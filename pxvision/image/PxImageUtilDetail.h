@@ -50,8 +50,8 @@ void WithPixelSize(size_t n, F&& f) {
 
 // Copies a w x h block of src starting at (sx, sy) to dst at (dx, dy), clipped so that every
 // read lies inside src and every write inside dst. Both images must have `bytes`-byte pixels.
-inline void CopyBlockClipped(CPxImage& dst, int dx, int dy, const CPxImage& src, int sx, int sy,
-                             int w, int h, size_t bytes) {
+inline void CopyBlockClipped(CPxImage& dst, long long dx, long long dy, const CPxImage& src,
+                             long long sx, long long sy, long long w, long long h, size_t bytes) {
     long long x0 = 0, y0 = 0, x1 = w, y1 = h;  // block coordinates, 64-bit against overflow
     auto clip = [](long long& lo, long long& hi, long long origin, long long limit) {
         if (origin + lo < 0) lo = -origin;

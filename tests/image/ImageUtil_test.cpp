@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "ImageUtilTestHelpers.h"
@@ -55,6 +56,14 @@ TEST(ImageUtil, CopyImageCopiesTheRectangleInPlaceOrAtAPoint) {
     EXPECT_EQ(*clipped.GetAt(0, 0), 0);
     EXPECT_EQ(CPxImageUtil::CopyImage(clipped, src, CRect(-5, -5, 50, 50)), 1);
     EXPECT_EQ(*clipped.GetAt(2, 2), *src.GetAt(2, 2));
+    // Coordinates at the ends of the integer range neither overflow nor copy anything wrong.
+    const int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    CPxImage all(PXCM_GRAY8, 6, 5, 1);
+    EXPECT_EQ(CPxImageUtil::CopyImage(all, src, CRect(lo, lo, hi, hi)), 1);
+    EXPECT_TRUE(SamePixels(all, src));
+    EXPECT_EQ(CPxImageUtil::CopyImage(all, src, CPoint(hi, lo), CRect(lo, 0, hi, 5)), 1);
+    EXPECT_EQ(CPxImageUtil::Arrange(all, src, CSize(3, 3), CPoint(lo, hi), CPoint(hi, lo)), 1);
+    EXPECT_EQ(all.GetSize(), CSize(3, 3));
 }
 
 TEST(ImageUtil, CopyImageRefusals) {
