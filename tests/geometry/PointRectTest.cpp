@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "pxvision/geometry/PxPointD.h"
 #include "pxvision/geometry/PxPointF.h"
@@ -39,6 +40,16 @@ TEST(PxPointF, PackedConstructorsReadSignedWords) {
     const CPxSizeD s(static_cast<DWORD>(0x7FFF8000u));
     EXPECT_EQ(s.cx, -32768.0);
     EXPECT_EQ(s.cy, 32767.0);
+}
+
+TEST(PxPointF, OnlySinglePrecisionHasAnIntPairConstructor) {
+    // CPxPointF's own (int, int) wins whenever the first argument is an int; CPxPointD takes the
+    // same arguments as doubles. Two doubles are ambiguous for the float point, as declared.
+    const double y = 2.7;
+    EXPECT_EQ(CPxPointF(1, y), CPxPointF(1.f, 2.f));
+    EXPECT_EQ(CPxPointD(1, y), CPxPointD(1.0, 2.7));
+    EXPECT_FALSE((std::is_constructible<CPxPointF, double, double>::value));
+    EXPECT_TRUE((std::is_constructible<CPxPointD, double, double>::value));
 }
 
 TEST(PxPointF, EqualityIsNumeric) {
