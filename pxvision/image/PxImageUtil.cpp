@@ -137,6 +137,63 @@ void moveChannel(BYTE* const* chRows, BYTE* const* wholeRows, int w, int h, size
     }
 }
 
+// Every channel in one pass over the whole image's rows (each interleaved row read or written
+// once instead of once per channel): chRows[c] is the row table of channel image c, a pixel
+// is C channels of CB bytes.
+template <bool ToChannel, size_t CB, int C>
+void moveAllFixed(BYTE* const* const* chRows, BYTE* const* wholeRows, int w, int h) {
+    for (int y = 0; y < h; ++y) {
+        BYTE* px = wholeRows[y];
+        BYTE* ch[C];
+        for (int c = 0; c < C; ++c) ch[c] = chRows[c][y];
+        for (int x = 0; x < w; ++x) {
+            for (int c = 0; c < C; ++c) {
+                BYTE* one = ch[c] + size_t(x) * CB;
+                BYTE* mixed = px + (size_t(x) * C + size_t(c)) * CB;
+                if constexpr (ToChannel) {
+                    std::memcpy(one, mixed, CB);
+                } else {
+                    std::memcpy(mixed, one, CB);
+                }
+            }
+        }
+    }
+}
+
+template <bool ToChannel>
+void moveAll(BYTE* const* const* chRows, BYTE* const* wholeRows, int w, int h, size_t cb, size_t bc,
+             int channels) {
+    switch (bc == cb * size_t(channels) ? cb * 10 + size_t(channels) : 0) {
+        case 13:
+            return moveAllFixed<ToChannel, 1, 3>(chRows, wholeRows, w, h);
+        case 14:
+            return moveAllFixed<ToChannel, 1, 4>(chRows, wholeRows, w, h);
+        case 23:
+            return moveAllFixed<ToChannel, 2, 3>(chRows, wholeRows, w, h);
+        case 24:
+            return moveAllFixed<ToChannel, 2, 4>(chRows, wholeRows, w, h);
+        case 43:
+            return moveAllFixed<ToChannel, 4, 3>(chRows, wholeRows, w, h);
+        case 44:
+            return moveAllFixed<ToChannel, 4, 4>(chRows, wholeRows, w, h);
+        default:
+            break;
+    }
+    for (int c = 0; c < channels; ++c)
+        moveChannel<ToChannel>(chRows[c], wholeRows, w, h, cb, bc, c);
+}
+
+// A new channel image whose pixels are about to be written in full: not cleared, but its row
+// padding zeroed, so that it is fully defined as a cleared image would be.
+CPxImage* newChannelImage(PXT_ColorModel model, int w, int h) {
+    std::unique_ptr<CPxImage> ch(new CPxImage(model, w, h, 0));
+    const size_t used = size_t(w) * size_t(ch->GetByteCount());
+    const size_t stride = ch->GetDataWidthBytes();
+    for (int y = 0; y < h && used < stride; ++y)
+        std::memset(ch->GetLineData(y) + used, 0, stride - used);
+    return ch.release();
+}
+
 }  // namespace
 
 int CPxImageUtil::SplitChannel(CPtrArray& list, const CPxImage& image) {
@@ -146,12 +203,14 @@ int CPxImageUtil::SplitChannel(CPtrArray& list, const CPxImage& image) {
     const PXT_ColorModel model = PXF_GetColorModel(image.GetChannelBit());
     if (model == PXCM_NONE || PXF_GetByteCount(model) != image.GetChannelByte()) return 0;
     BYTE* const* rows = const_cast<BYTE* const*>(image.Get2DData());
+    std::vector<BYTE* const*> chRows(static_cast<size_t>(channels));
     for (int c = 0; c < channels; ++c) {
-        std::unique_ptr<CPxImage> ch(new CPxImage(model, image.Width(), image.Height(), 1));
-        moveChannel<true>(ch->Get2DData(), rows, image.Width(), image.Height(),
-                          size_t(image.GetChannelByte()), size_t(image.GetByteCount()), c);
-        list.Add(ch.release());
+        CPxImage* ch = newChannelImage(model, image.Width(), image.Height());
+        list.Add(ch);
+        chRows[size_t(c)] = ch->Get2DData();
     }
+    moveAll<true>(chRows.data(), rows, image.Width(), image.Height(),
+                  size_t(image.GetChannelByte()), size_t(image.GetByteCount()), channels);
     return 1;
 }
 
@@ -179,13 +238,11 @@ int CPxImageUtil::MergeChannel(CPxImage& target, CPtrArray& list) {
         return ok;
     }
     target.Create(model, first->Width(), first->Height(), 1);
-    const size_t cb = size_t(first->GetByteCount());
-    const size_t bc = size_t(target.GetByteCount());
-    for (int k = 0; k < n; ++k) {
-        CPxImage& ch = *static_cast<CPxImage*>(list.GetAt(k));
-        moveChannel<false>(ch.Get2DData(), target.Get2DData(), target.Width(), target.Height(), cb,
-                           bc, k);
-    }
+    std::vector<BYTE* const*> chRows(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        chRows[size_t(k)] = static_cast<CPxImage*>(list.GetAt(k))->Get2DData();
+    moveAll<false>(chRows.data(), target.Get2DData(), target.Width(), target.Height(),
+                   size_t(first->GetByteCount()), size_t(target.GetByteCount()), n);
     return 1;
 }
 
