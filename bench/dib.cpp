@@ -124,7 +124,9 @@ void BM_CvWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_CvWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-int cvFlags(int colour) { return colour ? cv::IMREAD_COLOR : cv::IMREAD_GRAYSCALE; }
+int cvFlags(int colour) {
+    return colour ? cv::IMREAD_COLOR : cv::IMREAD_GRAYSCALE;
+}
 
 void BM_CvRead(benchmark::State& state) {
     const int colour = int(state.range(0));

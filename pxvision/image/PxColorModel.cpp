@@ -65,30 +65,47 @@ int PXF_GetBitCount(PXT_ColorModel model) {
     return row ? row->bits : 0;
 }
 
-int PXF_GetByteCount(int bits) { return bits <= 0 ? 0 : (bits + 7) / 8; }
+int PXF_GetByteCount(int bits) {
+    return bits <= 0 ? 0 : (bits + 7) / 8;
+}
 
-int PXF_GetByteCount(PXT_ColorModel model) { return PXF_GetByteCount(PXF_GetBitCount(model)); }
+int PXF_GetByteCount(PXT_ColorModel model) {
+    return PXF_GetByteCount(PXF_GetBitCount(model));
+}
 
 int PXF_GetChannelCount(PXT_ColorModel model) {
     const ModelRow* row = findModel(model);
     return row ? row->channels : 0;
 }
 
-int PXF_GetAlignByte(PXT_ColorModel) { return 4; }
+int PXF_GetAlignByte(PXT_ColorModel) {
+    return 4;
+}
 
 PXT_ColorModel PXF_GetColorModel(int bits) {
     switch (bits) {
-        case 8: return PXCM_GRAY8;
-        case 10: return PXCM_GRAY10;
-        case 12: return PXCM_GRAY12;
-        case 16: return PXCM_GRAY16;
-        case 24: return PXCM_RGB24;
-        case 32: return PXCM_RGBA32;
-        case 48: return PXCM_RGB48;
-        case 64: return PXCM_RGBA64;
-        case 96: return PXCM_FLOAT96_10531;
-        case 128: return PXCM_FLOAT128_10541;
-        default: return PXCM_NONE;
+        case 8:
+            return PXCM_GRAY8;
+        case 10:
+            return PXCM_GRAY10;
+        case 12:
+            return PXCM_GRAY12;
+        case 16:
+            return PXCM_GRAY16;
+        case 24:
+            return PXCM_RGB24;
+        case 32:
+            return PXCM_RGBA32;
+        case 48:
+            return PXCM_RGB48;
+        case 64:
+            return PXCM_RGBA64;
+        case 96:
+            return PXCM_FLOAT96_10531;
+        case 128:
+            return PXCM_FLOAT128_10541;
+        default:
+            return PXCM_NONE;
     }
 }
 
@@ -97,9 +114,13 @@ PXT_IDataFormat PXF_GetIDataFormat(PXT_ColorModel model) {
     return row ? row->format : PXDF_NONE;
 }
 
-int PXF_Stride(int width, int bits) { return strideOf(width, bits, 32); }
+int PXF_Stride(int width, int bits) {
+    return strideOf(width, bits, 32);
+}
 
-int PXF_Stride(int width, int bits, int alignBits) { return strideOf(width, bits, alignBits); }
+int PXF_Stride(int width, int bits, int alignBits) {
+    return strideOf(width, bits, alignBits);
+}
 
 float PXF_GetZoomFactor(PXT_ZoomLevel level) {
     const int n = static_cast<int>(level);
@@ -110,10 +131,14 @@ float PXF_GetZoomFactor(PXT_ZoomLevel level) {
 
 int PXF_GetPaletteCount(int bits) {
     switch (bits) {
-        case 1: return 2;
-        case 4: return 16;
-        case 8: return 256;
-        default: return 0;
+        case 1:
+            return 2;
+        case 4:
+            return 16;
+        case 8:
+            return 256;
+        default:
+            return 0;
     }
 }
 
@@ -130,19 +155,32 @@ const char* ColorModelName(PXT_ColorModel model) {
 
 const char* DataFormatName(PXT_IDataFormat format) {
     switch (format) {
-        case PXDF_8U: return "PXDF_8U";
-        case PXDF_8U_C3: return "PXDF_8U_C3";
-        case PXDF_8U_C4: return "PXDF_8U_C4";
-        case PXDF_16U: return "PXDF_16U";
-        case PXDF_16U_C3: return "PXDF_16U_C3";
-        case PXDF_16U_C4: return "PXDF_16U_C4";
-        case PXDF_32: return "PXDF_32";
-        case PXDF_64: return "PXDF_64";
-        case PXDF_32F: return "PXDF_32F";
-        case PXDF_32F_C3: return "PXDF_32F_C3";
-        case PXDF_32F_C4: return "PXDF_32F_C4";
-        case PXDF_64F: return "PXDF_64F";
-        default: return "unknown";
+        case PXDF_8U:
+            return "PXDF_8U";
+        case PXDF_8U_C3:
+            return "PXDF_8U_C3";
+        case PXDF_8U_C4:
+            return "PXDF_8U_C4";
+        case PXDF_16U:
+            return "PXDF_16U";
+        case PXDF_16U_C3:
+            return "PXDF_16U_C3";
+        case PXDF_16U_C4:
+            return "PXDF_16U_C4";
+        case PXDF_32:
+            return "PXDF_32";
+        case PXDF_64:
+            return "PXDF_64";
+        case PXDF_32F:
+            return "PXDF_32F";
+        case PXDF_32F_C3:
+            return "PXDF_32F_C3";
+        case PXDF_32F_C4:
+            return "PXDF_32F_C4";
+        case PXDF_64F:
+            return "PXDF_64F";
+        default:
+            return "unknown";
     }
 }
 

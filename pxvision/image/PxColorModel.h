@@ -44,18 +44,18 @@ enum PXT_ColorModel : int32_t {
 // colour space and the number of significant bits. 0 for a model not in the table.
 enum PXT_IDataFormat : int32_t {
     PXDF_NONE = 0,
-    PXDF_8U = 100,         // one 8-bit unsigned sample (101, 110)
-    PXDF_8U_C3 = 130,      // three 8-bit samples (111, 112, 113, 130)
-    PXDF_8U_C4 = 140,      // four 8-bit samples (140, 151)
-    PXDF_16U = 300,        // one 16-bit unsigned sample (200, 250, 300)
-    PXDF_16U_C3 = 330,     // three 16-bit samples (311, 330)
-    PXDF_16U_C4 = 340,     // four 16-bit samples (340, 351)
-    PXDF_32 = 500,         // one 32-bit integer sample (400, 500)
-    PXDF_64 = 700,         // one 64-bit integer sample (600, 700)
-    PXDF_32F = 10500,      // one 32-bit float (10500)
-    PXDF_32F_C3 = 10530,   // three 32-bit floats (10530, 10531)
-    PXDF_32F_C4 = 10540,   // four 32-bit floats (10540, 10541)
-    PXDF_64F = 10700,      // one 64-bit float (10700)
+    PXDF_8U = 100,        // one 8-bit unsigned sample (101, 110)
+    PXDF_8U_C3 = 130,     // three 8-bit samples (111, 112, 113, 130)
+    PXDF_8U_C4 = 140,     // four 8-bit samples (140, 151)
+    PXDF_16U = 300,       // one 16-bit unsigned sample (200, 250, 300)
+    PXDF_16U_C3 = 330,    // three 16-bit samples (311, 330)
+    PXDF_16U_C4 = 340,    // four 16-bit samples (340, 351)
+    PXDF_32 = 500,        // one 32-bit integer sample (400, 500)
+    PXDF_64 = 700,        // one 64-bit integer sample (600, 700)
+    PXDF_32F = 10500,     // one 32-bit float (10500)
+    PXDF_32F_C3 = 10530,  // three 32-bit floats (10530, 10531)
+    PXDF_32F_C4 = 10540,  // four 32-bit floats (10540, 10541)
+    PXDF_64F = 10700,     // one 64-bit float (10700)
 };
 
 // Display zoom steps: level n stands for the scale factor 2^(n - 8).
@@ -113,7 +113,9 @@ namespace px {
 // models, whose samples are held in 16 bits.
 PX_API int StorageBitCount(PXT_ColorModel model);
 // The same rule for a bit depth (10 and 12 -> 16).
-inline int StorageBitCountForBits(int bits) { return (bits == 10 || bits == 12) ? 16 : bits; }
+inline int StorageBitCountForBits(int bits) {
+    return (bits == 10 || bits == 12) ? 16 : bits;
+}
 // Name of the model as written in the interface ("PXCM_GRAY8"); "unknown" when not in the table.
 PX_API const char* ColorModelName(PXT_ColorModel model);
 // Name of the data format ("PXDF_8U"); "unknown" when not in the table.

@@ -12,7 +12,9 @@ namespace {
 // Shapes in scene coordinates (pixels, y downwards).
 struct Circle {
     double cx, cy, r;
-    bool has(double x, double y) const { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; }
+    bool has(double x, double y) const {
+        return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+    }
 };
 struct Box {
     double l, t, r, b;

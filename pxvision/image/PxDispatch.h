@@ -40,10 +40,10 @@ struct FormatTag {
 
 template <PXT_IDataFormat F>
 struct FormatOf;  // FormatOf<PXDF_8U>::type is FormatTag<PXDF_8U, uint8_t, 1>, and so on.
-#define PX_FORMAT_TAG(F, T, C)                \
-    template <>                               \
-    struct FormatOf<F> {                      \
-        using type = FormatTag<F, T, C>;      \
+#define PX_FORMAT_TAG(F, T, C)           \
+    template <>                          \
+    struct FormatOf<F> {                 \
+        using type = FormatTag<F, T, C>; \
     }
 PX_FORMAT_TAG(PXDF_8U, uint8_t, 1);
 PX_FORMAT_TAG(PXDF_8U_C3, uint8_t, 3);
@@ -76,10 +76,9 @@ R dispatchList(PXT_IDataFormat format, R unsupported, F&& f,
     }
 }
 
-using AllFormats =
-    std::integer_sequence<PXT_IDataFormat, PXDF_8U, PXDF_8U_C3, PXDF_8U_C4, PXDF_16U,
-                          PXDF_16U_C3, PXDF_16U_C4, PXDF_32, PXDF_64, PXDF_32F, PXDF_32F_C3,
-                          PXDF_32F_C4, PXDF_64F>;
+using AllFormats = std::integer_sequence<PXT_IDataFormat, PXDF_8U, PXDF_8U_C3, PXDF_8U_C4, PXDF_16U,
+                                         PXDF_16U_C3, PXDF_16U_C4, PXDF_32, PXDF_64, PXDF_32F,
+                                         PXDF_32F_C3, PXDF_32F_C4, PXDF_64F>;
 
 }  // namespace detail
 

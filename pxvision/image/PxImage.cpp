@@ -34,7 +34,9 @@ void CPxImage::OnConstructed() {
     m_ImageInfo.SetOwner(this);
 }
 
-CPxImage::CPxImage() { OnConstructed(); }
+CPxImage::CPxImage() {
+    OnConstructed();
+}
 
 CPxImage::CPxImage(const CPxImage& other) {
     OnConstructed();
@@ -76,7 +78,9 @@ CPxImage& CPxImage::operator=(const CPxImage& other) {
     return *this;
 }
 
-CPxImage::~CPxImage() { Clean(); }
+CPxImage::~CPxImage() {
+    Clean();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Building blocks
@@ -101,7 +105,9 @@ void CPxImage::Clean() {
     m_nStride = m_nDataSize = 0;
 }
 
-void CPxImage::Destroy() { Clean(); }
+void CPxImage::Destroy() {
+    Clean();
+}
 
 int CPxImage::Init(PXT_ColorModel model, int width, int height, int clear) {
     if (model == PXCM_NONE) {
@@ -305,16 +311,16 @@ int CPxImage::Create(const BITMAPINFOHEADER* header, int copyAll) {
     m_pBIH->biClrUsed = layout.biClrUsed;
     m_pBIH->biXPelsPerMeter = given.biXPelsPerMeter;
     m_pBIH->biYPelsPerMeter = given.biYPelsPerMeter;
-    m_pBIH->biClrImportant =
-        given.biClrImportant <= layout.biClrUsed ? given.biClrImportant : 0;
+    m_pBIH->biClrImportant = given.biClrImportant <= layout.biClrUsed ? given.biClrImportant : 0;
     if (model == PXCM_GRAY8) CheckColorModel();
     return 1;
 }
 
 int CPxImage::Create(const CPxImage& other) {
     if (&other == this) return 0;
-    if (!other.m_pData || other.m_nStride == DWORD(PXF_Stride(other.m_nWidth,
-                                                               px::StorageBitCount(other.m_ColorModel)))) {
+    if (!other.m_pData ||
+        other.m_nStride ==
+            DWORD(PXF_Stride(other.m_nWidth, px::StorageBitCount(other.m_ColorModel)))) {
         Create(other.m_ColorModel, other.m_nWidth, other.m_nHeight,
                static_cast<const void*>(other.m_pData));
     } else {
@@ -370,10 +376,18 @@ void CPxImage::SetAll(const void* value) {
     for (int y = 1; y < m_nHeight; ++y) std::memcpy(m_ppLine[y], first, rowBytes);
 }
 
-int CPxImage::GetChannel(int, CPxImage&) { return 0; }
-int CPxImage::GetChannelImage(CPxImage*&, int) { return 0; }
-int CPxImage::SetChannel(int, CPxImage&) { return 0; }
-int CPxImage::SetChannelImage(CPxImage*, int) { return 0; }
+int CPxImage::GetChannel(int, CPxImage&) {
+    return 0;
+}
+int CPxImage::GetChannelImage(CPxImage*&, int) {
+    return 0;
+}
+int CPxImage::SetChannel(int, CPxImage&) {
+    return 0;
+}
+int CPxImage::SetChannelImage(CPxImage*, int) {
+    return 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Sub-images
@@ -417,14 +431,30 @@ void copyMapped(BYTE* dst, const BYTE* src, const int* cols, int count) {
 
 void copyMappedAny(BYTE* dst, const BYTE* src, const int* cols, int count, size_t n) {
     switch (n) {
-        case 1: copyMapped<1>(dst, src, cols, count); return;
-        case 2: copyMapped<2>(dst, src, cols, count); return;
-        case 3: copyMapped<3>(dst, src, cols, count); return;
-        case 4: copyMapped<4>(dst, src, cols, count); return;
-        case 6: copyMapped<6>(dst, src, cols, count); return;
-        case 8: copyMapped<8>(dst, src, cols, count); return;
-        case 12: copyMapped<12>(dst, src, cols, count); return;
-        case 16: copyMapped<16>(dst, src, cols, count); return;
+        case 1:
+            copyMapped<1>(dst, src, cols, count);
+            return;
+        case 2:
+            copyMapped<2>(dst, src, cols, count);
+            return;
+        case 3:
+            copyMapped<3>(dst, src, cols, count);
+            return;
+        case 4:
+            copyMapped<4>(dst, src, cols, count);
+            return;
+        case 6:
+            copyMapped<6>(dst, src, cols, count);
+            return;
+        case 8:
+            copyMapped<8>(dst, src, cols, count);
+            return;
+        case 12:
+            copyMapped<12>(dst, src, cols, count);
+            return;
+        case 16:
+            copyMapped<16>(dst, src, cols, count);
+            return;
         default:
             for (int i = 0; i < count; ++i) std::memcpy(dst + i * n, src + size_t(cols[i]) * n, n);
     }

@@ -206,7 +206,9 @@ void SetDIBPixelLimit(uint64_t pixels) {
     g_pixelLimit.store(pixels ? pixels : kDefaultDIBPixelLimit, std::memory_order_relaxed);
 }
 
-uint64_t GetDIBPixelLimit() { return g_pixelLimit.load(std::memory_order_relaxed); }
+uint64_t GetDIBPixelLimit() {
+    return g_pixelLimit.load(std::memory_order_relaxed);
+}
 
 int LoadDIB(CPxImage& image, CFile& file) {
     FileSource src(file);

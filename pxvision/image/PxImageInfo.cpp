@@ -45,7 +45,9 @@ CPxImageInfo& CPxImageInfo::operator=(const CPxImageInfo& other) {
     return *this;
 }
 
-CPxImageInfo::~CPxImageInfo() { m_Rgn.DeleteObject(); }
+CPxImageInfo::~CPxImageInfo() {
+    m_Rgn.DeleteObject();
+}
 
 CRect CPxImageInfo::ownerRect() const {
     // Without an owner the image is taken as 0 x 0, so nothing reaches outside any image.

@@ -40,9 +40,13 @@ enum RowLoopSteps : unsigned {
 };
 
 // Step 1: total := rowTotal, position := 0, stop request := 0.
-inline void BeginRows(CPxImageInfo& info, int32_t rowTotal) { info.ResetProgress(rowTotal); }
+inline void BeginRows(CPxImageInfo& info, int32_t rowTotal) {
+    info.ResetProgress(rowTotal);
+}
 // Step 3: position := mark (the number of rows of the loop, the AOI rectangle's height).
-inline void EndRows(CPxImageInfo& info, int32_t mark) { info.SetRowPos(mark); }
+inline void EndRows(CPxImageInfo& info, int32_t mark) {
+    info.SetRowPos(mark);
+}
 // Step 2 for one row: position := y; true when the operation may go on.
 inline bool EnterRow(CPxImageInfo& info, int32_t y) {
     info.SetRowPos(y);
@@ -55,8 +59,7 @@ inline bool EnterRow(CPxImageInfo& info, int32_t y) {
 // mark is still written). Returns true when every row ran, false when the loop was stopped
 // by the stop request or by body.
 template <class Body>
-bool ForEachRow(CPxImageInfo& info, int top, int bottom, Body&& body,
-                unsigned steps = kRowsFull) {
+bool ForEachRow(CPxImageInfo& info, int top, int bottom, Body&& body, unsigned steps = kRowsFull) {
     const int32_t rows = bottom > top ? bottom - top : 0;
     if (steps & kRowsBegin) BeginRows(info, rows);
     bool complete = true;

@@ -1,6 +1,5 @@
 // Bitmap files: fixtures written by other tools, round trips, hostile headers, the fuzz corpus.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <climits>
@@ -17,7 +16,9 @@
 
 namespace {
 
-std::string fixture(const char* name) { return std::string(PXV_FIXTURE_DIR) + "/" + name; }
+std::string fixture(const char* name) {
+    return std::string(PXV_FIXTURE_DIR) + "/" + name;
+}
 
 std::string tempPath(const char* name) {
     return testing::TempDir() + "pxv_dib_" + std::to_string(::getpid()) + "_" + name;
@@ -61,16 +62,26 @@ struct FixtureCase {
 };
 
 const FixtureCase kFixtures[] = {
-    {"gray8_7x3.bmp", PXCM_GRAY8, 7, 3, [](int x, int y) { return std::vector<int>{(37 * x + 11 * y) % 256}; }},
-    {"palette8_5x4.bmp", PXCM_INDEX8, 5, 4, [](int x, int y) { return std::vector<int>{(x + 2 * y) % 4}; }},
+    {"gray8_7x3.bmp", PXCM_GRAY8, 7, 3,
+     [](int x, int y) { return std::vector<int>{(37 * x + 11 * y) % 256}; }},
+    {"palette8_5x4.bmp", PXCM_INDEX8, 5, 4,
+     [](int x, int y) { return std::vector<int>{(x + 2 * y) % 4}; }},
     {"rgb24_5x3.bmp", PXCM_RGB24, 5, 3,
-     [](int x, int y) { return std::vector<int>{3 * x + 5 * y + 1, 20 * y, 10 * x}; }},
+     [](int x, int y) {
+         return std::vector<int>{3 * x + 5 * y + 1, 20 * y, 10 * x};
+     }},
     {"topdown24_5x3.bmp", PXCM_RGB24, 5, 3,
-     [](int x, int y) { return std::vector<int>{3 * x + 5 * y + 1, 20 * y, 10 * x}; }},
+     [](int x, int y) {
+         return std::vector<int>{3 * x + 5 * y + 1, 20 * y, 10 * x};
+     }},
     {"rgba32_3x2.bmp", PXCM_RGBA32, 3, 2,
-     [](int x, int y) { return std::vector<int>{200, y + 100, x + 1, 50 * x + 7}; }},
+     [](int x, int y) {
+         return std::vector<int>{200, y + 100, x + 1, 50 * x + 7};
+     }},
     {"rgba32_magick_3x2.bmp", PXCM_RGBA32, 3, 2,
-     [](int x, int y) { return std::vector<int>{200, y + 100, x + 1, 50 * x + 7}; }},
+     [](int x, int y) {
+         return std::vector<int>{200, y + 100, x + 1, 50 * x + 7};
+     }},
 };
 
 TEST(Dib, FixturesFromOtherToolsLoad) {
@@ -142,9 +153,9 @@ TEST(Dib, SavedFileLayout) {
 }
 
 TEST(Dib, RoundTripKeepsModelSizePaletteResolutionAndPixels) {
-    const PXT_ColorModel models[] = {PXCM_GRAY8,  PXCM_INDEX8, PXCM_RGB24,  PXCM_RGBA32,
-                                     PXCM_GRAY10, PXCM_GRAY12, PXCM_GRAY16, PXCM_RGB48,
-                                     PXCM_RGBA64, PXCM_FLOAT96_10531, PXCM_FLOAT128_10541};
+    const PXT_ColorModel models[] = {
+        PXCM_GRAY8,  PXCM_INDEX8, PXCM_RGB24,  PXCM_RGBA32,        PXCM_GRAY10,        PXCM_GRAY12,
+        PXCM_GRAY16, PXCM_RGB48,  PXCM_RGBA64, PXCM_FLOAT96_10531, PXCM_FLOAT128_10541};
     const std::string path = tempPath("roundtrip.bmp");
     for (PXT_ColorModel m : models) {
         SCOPED_TRACE(m);
@@ -179,8 +190,16 @@ TEST(Dib, FileErrors) {
 }
 
 // Header fields of the valid 8-bit 7 x 3 file below, by file offset.
-enum : size_t { kType = 0, kOffBits = 10, kInfoSize = 14, kWidth = 18, kHeight = 22,
-                kBitCount = 28, kCompression = 30, kClrUsed = 46 };
+enum : size_t {
+    kType = 0,
+    kOffBits = 10,
+    kInfoSize = 14,
+    kWidth = 18,
+    kHeight = 22,
+    kBitCount = 28,
+    kCompression = 30,
+    kClrUsed = 46
+};
 
 template <class T>
 void put(std::vector<BYTE>& f, size_t off, T v) {
@@ -261,8 +280,8 @@ TEST(Dib, InconsistentOrHostileHeadersAreRefusedUnchanged) {
         EXPECT_EQ(img.GetImageInfo().CheckAOI(), 1);
         // Through a real file too.
         const std::string path = tempPath("hostile.bmp");
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()),
-                                                    static_cast<std::streamsize>(f.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
         EXPECT_EQ(img.LoadDIB(path.c_str()), 0);
         EXPECT_TRUE(sameBlock(img, before));
         std::remove(path.c_str());

@@ -15,7 +15,9 @@ CRgn rectRgn(int l, int t, int r, int b) {
     return rgn;
 }
 
-std::vector<RECT> rectsOf(const CRgn& rgn) { return rgn.GetRects(); }
+std::vector<RECT> rectsOf(const CRgn& rgn) {
+    return rgn.GetRects();
+}
 
 bool sameRects(const std::vector<RECT>& a, const std::vector<RECT>& b) {
     if (a.size() != b.size()) return false;
@@ -263,7 +265,8 @@ TEST(RegionMask, FastFormsAgreeWithPixelwiseFormsOnRandomInput) {
         // Random byte masks with random limits against a brute-force pixel test.
         std::uniform_int_distribution<int> byte(0, 4);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) fast.SetAt(x, y, static_cast<unsigned char>(byte(rng) * 60));
+            for (int x = 0; x < w; ++x)
+                fast.SetAt(x, y, static_cast<unsigned char>(byte(rng) * 60));
         const int low = byte(rng) * 50, high = 255 - byte(rng) * 40;
         ASSERT_EQ(PXF_MaskImage2Rgn(back, fast, CRect(), low, high), 1);
         for (int y = 0; y < h; ++y) {

@@ -13,7 +13,8 @@ namespace {
 void fillPattern(CPxImage& img, int seed = 0) {
     const int n = img.GetByteCount() * img.Width();
     for (int y = 0; y < img.Height(); ++y) {
-        for (int i = 0; i < n; ++i) img.GetLineData(y)[i] = static_cast<BYTE>(i * 7 + y * 31 + seed);
+        for (int i = 0; i < n; ++i)
+            img.GetLineData(y)[i] = static_cast<BYTE>(i * 7 + y * 31 + seed);
     }
 }
 
@@ -61,12 +62,17 @@ TEST(Image, LayoutPerModel) {
         int bitCount, byteCount, channelBit, channelByte;
         bool palette;
     } cases[] = {
-        {PXCM_RGB24, 3, 12, 24, 3, 8, 1, false},        {PXCM_RGBA32, 3, 12, 32, 4, 8, 1, false},
-        {PXCM_GRAY10, 3, 8, 10, 2, 10, 2, false},       {PXCM_GRAY12, 1, 4, 12, 2, 12, 2, false},
-        {PXCM_GRAY16, 3, 8, 16, 2, 16, 2, false},       {PXCM_RGB48, 3, 20, 48, 6, 16, 2, false},
-        {PXCM_INT24, 2, 8, 24, 3, 24, 3, false},        {PXCM_FLOAT96, 1, 12, 96, 12, 32, 4, false},
+        {PXCM_RGB24, 3, 12, 24, 3, 8, 1, false},
+        {PXCM_RGBA32, 3, 12, 32, 4, 8, 1, false},
+        {PXCM_GRAY10, 3, 8, 10, 2, 10, 2, false},
+        {PXCM_GRAY12, 1, 4, 12, 2, 12, 2, false},
+        {PXCM_GRAY16, 3, 8, 16, 2, 16, 2, false},
+        {PXCM_RGB48, 3, 20, 48, 6, 16, 2, false},
+        {PXCM_INT24, 2, 8, 24, 3, 24, 3, false},
+        {PXCM_FLOAT96, 1, 12, 96, 12, 32, 4, false},
         {PXCM_FLOAT128_10541, 2, 32, 128, 16, 32, 4, false},
-        {PXCM_DOUBLE64, 3, 24, 64, 8, 64, 8, false},    {PXCM_INDEX8, 6, 8, 8, 1, 8, 1, true},
+        {PXCM_DOUBLE64, 3, 24, 64, 8, 64, 8, false},
+        {PXCM_INDEX8, 6, 8, 8, 1, 8, 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
@@ -101,8 +107,11 @@ TEST(Image, EmptyCreationsLeaveTheImageEmpty) {
     struct {
         PXT_ColorModel model;
         int w, h;
-    } sizes[] = {{PXCM_GRAY8, 0, 5}, {PXCM_GRAY8, 5, 0}, {PXCM_GRAY8, -3, 5},
-                 {PXCM_GRAY8, 5, -1}, {static_cast<PXT_ColorModel>(999), 5, 5}};
+    } sizes[] = {{PXCM_GRAY8, 0, 5},
+                 {PXCM_GRAY8, 5, 0},
+                 {PXCM_GRAY8, -3, 5},
+                 {PXCM_GRAY8, 5, -1},
+                 {static_cast<PXT_ColorModel>(999), 5, 5}};
     for (const auto& s : sizes) {
         img.Create(PXCM_RGB24, 4, 4, 1);
         EXPECT_EQ(img.Create(s.model, s.w, s.h, 0), 1);
@@ -239,7 +248,8 @@ TEST(Image, CopyTakesPixelsAndAreaButNotPaletteOrResolution) {
     fillPattern(packed, 5);
     CPxImage fromPacked(packed);
     ASSERT_EQ(fromPacked.GetDataWidthBytes(), 12u);
-    for (int y = 0; y < 2; ++y) EXPECT_EQ(std::memcmp(fromPacked.GetLineData(y), packed.GetLineData(y), 9), 0);
+    for (int y = 0; y < 2; ++y)
+        EXPECT_EQ(std::memcmp(fromPacked.GetLineData(y), packed.GetLineData(y), 9), 0);
 }
 
 TEST(Image, RecreationResetsTheAreaButCreateWithInfoCopiesIt) {
@@ -345,7 +355,7 @@ TEST(Image, GetImageCopiesAndZeroesTheOutside) {
     fillPattern(src);
     CountingImage dst;
     EXPECT_EQ(src.GetImage(dst, CRect(-1, 1, 3, 5)), 0);  // no failure case; answers 0
-    EXPECT_EQ(dst.calls, 1);                               // through the virtual slot
+    EXPECT_EQ(dst.calls, 1);                              // through the virtual slot
     ASSERT_EQ(dst.GetColorModel(), PXCM_RGB24);
     ASSERT_EQ(dst.GetSize(), CSize(4, 4));
     for (int y = 0; y < 4; ++y) {
@@ -369,10 +379,10 @@ TEST(Image, NearestIndexMapMapsCentresOntoCentres) {
         int start, srcLen, dstLen;
         std::vector<int> expected;
     } cases[] = {
-        {0, 2, 4, {0, 0, 1, 1}},          // enlargement repeats in blocks
-        {5, 3, 3, {5, 6, 7}},             // same size: identity
+        {0, 2, 4, {0, 0, 1, 1}},  // enlargement repeats in blocks
+        {5, 3, 3, {5, 6, 7}},     // same size: identity
         {0, 3, 9, {0, 0, 0, 1, 1, 1, 2, 2, 2}},
-        {0, 9, 4, {1, 3, 5, 7}},          // reduction samples the block centres
+        {0, 9, 4, {1, 3, 5, 7}},  // reduction samples the block centres
         {0, 4, 1, {2}},
         {2, 1, 3, {2, 2, 2}},
         {0, 5, 2, {1, 3}},
@@ -405,11 +415,11 @@ TEST(Image, SetImageScalesNearest) {
 
     // Refusals: nothing written.
     CPxImage grey(PXCM_GRAY8, 4, 4, 1);
-    EXPECT_EQ(grey.SetImage(CRect(0, 0, 2, 2), rgb, CRect(0, 0, 2, 2)), 0);  // pixel sizes differ
-    EXPECT_EQ(grey.SetImage(CRect(0, 0, 5, 2), src, CRect(0, 0, 2, 2)), 0);  // outside this image
-    EXPECT_EQ(grey.SetImage(CRect(0, 0, 2, 2), src, CRect(-1, 0, 2, 2)), 0); // outside the source
-    EXPECT_EQ(grey.SetImage(CRect(0, 0, 2, 2), src, CRect(2, 0, 2, 2)), 0);  // empty source
-    EXPECT_EQ(grey.SetImage(CRect(1, 1, 1, 3), src, CRect(0, 0, 2, 2)), 1);  // empty destination
+    EXPECT_EQ(grey.SetImage(CRect(0, 0, 2, 2), rgb, CRect(0, 0, 2, 2)), 0);   // pixel sizes differ
+    EXPECT_EQ(grey.SetImage(CRect(0, 0, 5, 2), src, CRect(0, 0, 2, 2)), 0);   // outside this image
+    EXPECT_EQ(grey.SetImage(CRect(0, 0, 2, 2), src, CRect(-1, 0, 2, 2)), 0);  // outside the source
+    EXPECT_EQ(grey.SetImage(CRect(0, 0, 2, 2), src, CRect(2, 0, 2, 2)), 0);   // empty source
+    EXPECT_EQ(grey.SetImage(CRect(1, 1, 1, 3), src, CRect(0, 0, 2, 2)), 1);   // empty destination
     for (DWORD i = 0; i < grey.GetDataSizeBytes(); ++i) EXPECT_EQ(grey.GetData()[i], 0);
 }
 
@@ -436,8 +446,15 @@ TEST(ByteImage, CreateAndAccess) {
 TEST(ByteImage, AddSaturatesAboveAndWrapsBelow) {
     const struct {
         int pixel, add, expected;
-    } cases[] = {{250, 10, 255}, {5, -10, 251}, {100, 300, 255}, {0, -256, 0}, {7, 0, 7},
-                 {255, 1, 255},  {0, -1, 255},  {10, 2147483647, 255}, {10, -2147483647 - 1, 10}};
+    } cases[] = {{250, 10, 255},
+                 {5, -10, 251},
+                 {100, 300, 255},
+                 {0, -256, 0},
+                 {7, 0, 7},
+                 {255, 1, 255},
+                 {0, -1, 255},
+                 {10, 2147483647, 255},
+                 {10, -2147483647 - 1, 10}};
     for (const auto& c : cases) {
         CPxBImage m;
         m.Create(2, 1, 0);

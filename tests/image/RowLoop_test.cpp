@@ -51,10 +51,12 @@ TEST(RowLoop, StepsCanBeSplitOverSeveralPasses) {
     CPxImageInfo info;
     px::BeginRows(info, 5);
     int rows = 0;
-    px::ForEachRow(info, 0, 5, [&](int) { ++rows; }, px::kRowsOnly);
+    px::ForEachRow(
+        info, 0, 5, [&](int) { ++rows; }, px::kRowsOnly);
     EXPECT_EQ(info.GetRowPos(), 4);  // no mark yet
     info.SetRowTotal(99);
-    px::ForEachRow(info, 0, 5, [&](int) { ++rows; }, px::kRowsAndEnd);
+    px::ForEachRow(
+        info, 0, 5, [&](int) { ++rows; }, px::kRowsAndEnd);
     EXPECT_EQ(info.GetRowTotal(), 99);  // not re-published
     EXPECT_EQ(info.GetRowPos(), 5);
     EXPECT_EQ(rows, 10);
@@ -120,10 +122,10 @@ TEST(Dispatch, EveryFormatGivesItsSampleTypeAndChannels) {
         int sampleBytes, channels;
         bool isFloat;
     } table[] = {
-        {PXDF_8U, 1, 1, false},     {PXDF_8U_C3, 1, 3, false},   {PXDF_8U_C4, 1, 4, false},
-        {PXDF_16U, 2, 1, false},    {PXDF_16U_C3, 2, 3, false},  {PXDF_16U_C4, 2, 4, false},
-        {PXDF_32, 4, 1, false},     {PXDF_64, 8, 1, false},      {PXDF_32F, 4, 1, true},
-        {PXDF_32F_C3, 4, 3, true},  {PXDF_32F_C4, 4, 4, true},   {PXDF_64F, 8, 1, true},
+        {PXDF_8U, 1, 1, false},    {PXDF_8U_C3, 1, 3, false},  {PXDF_8U_C4, 1, 4, false},
+        {PXDF_16U, 2, 1, false},   {PXDF_16U_C3, 2, 3, false}, {PXDF_16U_C4, 2, 4, false},
+        {PXDF_32, 4, 1, false},    {PXDF_64, 8, 1, false},     {PXDF_32F, 4, 1, true},
+        {PXDF_32F_C3, 4, 3, true}, {PXDF_32F_C4, 4, 4, true},  {PXDF_64F, 8, 1, true},
     };
     for (const auto& t : table) {
         int bytes = 0, channels = 0, isFloat = -1;
@@ -141,21 +143,23 @@ TEST(Dispatch, EveryFormatGivesItsSampleTypeAndChannels) {
         EXPECT_EQ(isFloat, t.isFloat ? 1 : 0) << t.format;
     }
     EXPECT_EQ(px::DispatchFormat(PXDF_NONE, -1, [](auto) { return 1; }), -1);
-    EXPECT_EQ(px::DispatchFormat(static_cast<PXT_IDataFormat>(101), -1, [](auto) { return 1; }), -1);
+    EXPECT_EQ(px::DispatchFormat(static_cast<PXT_IDataFormat>(101), -1, [](auto) { return 1; }),
+              -1);
 }
 
 TEST(Dispatch, AcceptedListAndPixelSizeCheck) {
     auto onlyGrey = [](const CPxImage& img) {
-        return px::DispatchImage<PXDF_8U, PXDF_16U>(img, 0, [&](auto tag) {
-            return int(sizeof(typename decltype(tag)::Sample));
-        });
+        return px::DispatchImage<PXDF_8U, PXDF_16U>(
+            img, 0, [&](auto tag) { return int(sizeof(typename decltype(tag)::Sample)); });
     };
     EXPECT_EQ(onlyGrey(CPxImage(PXCM_GRAY8, 2, 2)), 1);
     EXPECT_EQ(onlyGrey(CPxImage(PXCM_GRAY12, 2, 2)), 2);
     EXPECT_EQ(onlyGrey(CPxImage(PXCM_RGB24, 2, 2)), 0);
     EXPECT_EQ(onlyGrey(CPxImage()), 0);
     // The packed 24-bit integer model shares PXDF_32 but its pixels are 3 bytes: refused.
-    auto any = [](const CPxImage& img) { return px::DispatchImage(img, 0, [](auto) { return 1; }); };
+    auto any = [](const CPxImage& img) {
+        return px::DispatchImage(img, 0, [](auto) { return 1; });
+    };
     EXPECT_EQ(any(CPxImage(PXCM_INT32, 2, 2)), 1);
     EXPECT_EQ(any(CPxImage(PXCM_INT24, 2, 2)), 0);
     EXPECT_EQ(any(CPxImage(PXCM_INT48, 2, 2)), 0);

@@ -37,13 +37,13 @@ int runDemo(const std::vector<std::string>& args) {
     const std::vector<px::DemoPart> parts = px::MakeDemoScene(scene);
     int holes = 0;
     for (const px::DemoPart& p : parts) holes += p.holes;
-    printf("\nInspection scene: %d x %d, 8-bit grey, %d parts with %d holes on an unevenly lit "
-           "background\n",
-           scene.Width(), scene.Height(), int(parts.size()), holes);
+    printf(
+        "\nInspection scene: %d x %d, 8-bit grey, %d parts with %d holes on an unevenly lit "
+        "background\n",
+        scene.Width(), scene.Height(), int(parts.size()), holes);
     for (const px::DemoPart& p : parts) {
-        printf("  %-8s at (%d, %d, %d, %d), %d hole%s\n", p.name, int(p.box.left),
-               int(p.box.top), int(p.box.right), int(p.box.bottom), p.holes,
-               p.holes == 1 ? "" : "s");
+        printf("  %-8s at (%d, %d, %d, %d), %d hole%s\n", p.name, int(p.box.left), int(p.box.top),
+               int(p.box.right), int(p.box.bottom), p.holes, p.holes == 1 ? "" : "s");
     }
 
     const bool temporary = args.empty();
