@@ -14,9 +14,8 @@
 //
 //     CRect r; CPxBImage mask;
 //     src.GetAOIInfo(r, mask);
-//     px::ForEachRow(src.GetImageInfo(), r.top, r.bottom, [&](int y) {
-//         const BYTE* m = mask.GetLineData(y);
-//         px::ForEachSpan(m, r.left, r.right, [&](int x0, int x1) { kernel(y, x0, x1); });
+//     px::ForEachMaskedRow(src.GetImageInfo(), r, mask, [&](int y, int x0, int x1) {
+//         kernel(src.GetLineData(y), dst.GetLineData(y), x0, x1);  // branch-free over the span
 //     });
 #pragma once
 
@@ -24,6 +23,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "pxvision/image/PxImage.h"
 #include "pxvision/image/PxImageInfo.h"
 
 namespace px {
@@ -109,6 +109,31 @@ void ForEachSpan(const uint8_t* maskRow, int left, int right, Span&& span) {
         while (x < right && maskRow[x] != 0) ++x;
         span(x0, x);
     }
+}
+
+// The usual operator loop over an area of interest: ForEachRow over the rows of rect (with
+// the progress protocol on info, steps as above) and, in each row, span(y, x0, x1) for every
+// run [x0, x1) of non-zero bytes of mask row y within rect's columns. mask is the full-size
+// AOI mask (CPxImageInfo::GetAOIInfo), addressed with image coordinates. span may return void
+// or bool (false ends the loop). Returns true when every row ran.
+template <class Span>
+bool ForEachMaskedRow(CPxImageInfo& info, const CRect& rect, const CPxImage& mask, Span&& span,
+                      unsigned steps = kRowsFull) {
+    return ForEachRow(
+        info, rect.top, rect.bottom,
+        [&](int y) {
+            bool go = true;
+            ForEachSpan(mask.GetLineData(y), rect.left, rect.right, [&](int x0, int x1) {
+                if (!go) return;
+                if constexpr (std::is_same_v<decltype(span(y, x0, x1)), bool>) {
+                    go = span(y, x0, x1);
+                } else {
+                    span(y, x0, x1);
+                }
+            });
+            return go;
+        },
+        steps);
 }
 
 }  // namespace px

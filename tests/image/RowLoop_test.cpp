@@ -116,6 +116,34 @@ TEST(RowLoop, SpansMatchABruteForceScan) {
     }
 }
 
+TEST(RowLoop, MaskedRowsVisitExactlyTheAreaOfInterest) {
+    CPxImage img(PXCM_GRAY8, 20, 12, 1);
+    CRgn a, b;
+    a.CreateRectRgn(2, 1, 9, 6);
+    b.CreateRectRgn(5, 3, 17, 11);
+    a.CombineRgn(&a, &b, RGN_XOR);
+    img.GetImageInfo().SetAOIRgn(&a);
+    CRect rect;
+    CPxBImage mask;
+    img.GetAOIInfo(rect, mask);
+    std::vector<int> visits(20 * 12, 0);
+    EXPECT_TRUE(px::ForEachMaskedRow(img.GetImageInfo(), rect, mask, [&](int y, int x0, int x1) {
+        EXPECT_EQ(img.GetImageInfo().GetRowPos(), y);
+        for (int x = x0; x < x1; ++x) ++visits[size_t(y * 20 + x)];
+    }));
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 20; ++x)
+            EXPECT_EQ(visits[size_t(y * 20 + x)], a.PtInRegion(x, y) ? 1 : 0) << x << "," << y;
+    EXPECT_EQ(img.GetImageInfo().GetRowTotal(), rect.Height());
+    EXPECT_EQ(img.GetImageInfo().GetRowPos(), rect.Height());
+
+    // A span that fails ends the loop after it.
+    int spans = 0;
+    EXPECT_FALSE(px::ForEachMaskedRow(img.GetImageInfo(), rect, mask,
+                                      [&](int, int, int) { return ++spans < 3; }));
+    EXPECT_EQ(spans, 3);
+}
+
 TEST(Dispatch, EveryFormatGivesItsSampleTypeAndChannels) {
     const struct {
         PXT_IDataFormat format;
