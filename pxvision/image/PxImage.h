@@ -202,7 +202,8 @@ protected:
     // The one allocator: layout from bits, channels, alignment (bytes), width, height; pixels
     // zeroed when clear is non-zero; area of interest reset to the whole image. Does not set
     // the model. Returns 1; a non-positive size leaves the image empty (returns 1); a layout
-    // whose block does not fit 32 bits raises std::bad_alloc with the image empty.
+    // whose block does not fit 32 bits raises std::bad_alloc with the image empty. The previous
+    // block is reused when it has exactly the new block size (pixels are unspecified either way).
     int InitData(int bits, int channels, int alignByte, int width, int height, int clear);
     // Clean(); 0 for model 0; else InitData from the model's layout.
     int Init(PXT_ColorModel model, int width, int height, int clear);
