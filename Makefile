@@ -3,7 +3,7 @@
 #   make test   build (Release) and run every test
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: demo test build asan tsan debug bench fuzz clean
+.PHONY: demo test build asan tsan debug bench fuzz clean examples
 
 build:
 	cmake --preset release
@@ -42,3 +42,10 @@ fuzz:
 
 clean:
 	rm -rf build
+
+# Installs into build/install and builds the examples against the installed package.
+examples: build
+	cmake --install build/release --prefix build/install
+	cmake -S examples -B build/examples -DCMAKE_PREFIX_PATH=$(CURDIR)/build/install
+	cmake --build build/examples -j $(JOBS)
+	LD_LIBRARY_PATH=$(CURDIR)/build/install/lib ./build/examples/threshold_parts
