@@ -20,13 +20,21 @@ T* row(CPxImage& img, int y) {
     return reinterpret_cast<T*>(img.GetLineData(y));
 }
 
+// Whether the image holds pixels of type T. The typed images' statistics and arithmetic walk
+// rows as T, so an image re-created with another model (an operator's destination keeps its
+// class) would be read or written past its rows: such an image takes nothing.
+template <class T>
+bool holds(const CPxImage& img) {
+    return img.CheckCreated() && img.GetByteCount() == static_cast<int>(sizeof(T));
+}
+
 // Calls take(v) for the pixels of row y (column x for a column walk) that the line statistics
 // take: see PxTypedImage.h. `alongRow` selects the direction.
 template <class T, class Take>
 void walkLine(const CPxImage& img, int line, bool alongRow, const CRect* rect,
               const CPxBImage* mask, Take&& take) {
     const int w = img.Width(), h = img.Height();
-    if (!img.CheckCreated()) return;
+    if (!holds<T>(img)) return;
     if (alongRow ? (line < 0 || line >= h) : (line < 0 || line >= w)) return;
     if (!rect) {
         if (alongRow) {
@@ -45,14 +53,14 @@ void walkLine(const CPxImage& img, int line, bool alongRow, const CRect* rect,
         r = std::min(r, mask->Width());
         b = std::min(b, mask->Height());
     }
+    // The rectangle limits the pixels along the line only; the line itself need not cross it.
+    if (useMask && line >= (alongRow ? mask->Height() : mask->Width())) return;
     if (alongRow) {
-        if (line < t || line >= b) return;
         const T* p = row<T>(img, line);
         const BYTE* m = useMask ? mask->GetLineData(line) : nullptr;
         for (int x = l; x < r; ++x)
             if (!m || m[x]) take(p[x]);
     } else {
-        if (line < l || line >= r) return;
         for (int y = t; y < b; ++y)
             if (!useMask || mask->GetLineData(y)[line]) take(row<T>(img, y)[line]);
     }
@@ -80,10 +88,11 @@ double lineMean(const CPxImage& img, int line, bool alongRow, int countZeros, co
     return n ? static_cast<double>(sum) / static_cast<double>(n) : 0.0;
 }
 
-// Runs span(y, x0, x1) over the runs of the image's area of interest, row by row.
-template <class Span>
+// Runs span(y, x0, x1) over the runs of the image's area of interest, row by row; nothing for
+// an image whose pixels are not of type T.
+template <class T, class Span>
 void forEachAoiSpan(const CPxImage& img, Span&& span) {
-    if (!img.CheckCreated()) return;
+    if (!holds<T>(img)) return;
     CRect r;
     CPxBImage mask;
     img.GetAOIInfo(r, mask);
@@ -98,7 +107,7 @@ void forEachAoiSpan(const CPxImage& img, Span&& span) {
 template <class T>
 T aoiMax(const CPxImage& img) {
     T best = 0;
-    forEachAoiSpan(img, [&](int y, int x0, int x1) {
+    forEachAoiSpan<T>(img, [&](int y, int x0, int x1) {
         const T* p = row<T>(img, y);
         for (int x = x0; x < x1; ++x) best = std::max(best, p[x]);
     });
@@ -108,7 +117,7 @@ T aoiMax(const CPxImage& img) {
 template <class T>
 T aoiMin(const CPxImage& img, T start) {
     T best = start;
-    forEachAoiSpan(img, [&](int y, int x0, int x1) {
+    forEachAoiSpan<T>(img, [&](int y, int x0, int x1) {
         const T* p = row<T>(img, y);
         for (int x = x0; x < x1; ++x) best = std::min(best, p[x]);
     });
@@ -118,7 +127,7 @@ T aoiMin(const CPxImage& img, T start) {
 template <class T>
 double aoiMean(const CPxImage& img, int countZeros) {
     uint64_t sum = 0, n = 0;
-    forEachAoiSpan(img, [&](int y, int x0, int x1) {
+    forEachAoiSpan<T>(img, [&](int y, int x0, int x1) {
         const T* p = row<T>(img, y);
         if (countZeros) {
             for (int x = x0; x < x1; ++x) sum += p[x];
@@ -174,7 +183,7 @@ double CPxWImage::GetMean(int countZeros) const {
 }
 
 CPxWImage& CPxWImage::operator+=(Pixel n) {
-    forEachAoiSpan(*this, [&](int y, int x0, int x1) {
+    forEachAoiSpan<Pixel>(*this, [&](int y, int x0, int x1) {
         Pixel* p = row<Pixel>(*this, y);
         for (int x = x0; x < x1; ++x) {
             const uint32_t s = uint32_t(p[x]) + n;
@@ -215,7 +224,7 @@ double CPxDWImage::GetMean(int countZeros) const {
 }
 
 CPxDWImage& CPxDWImage::operator+=(Pixel n) {
-    forEachAoiSpan(*this, [&](int y, int x0, int x1) {
+    forEachAoiSpan<Pixel>(*this, [&](int y, int x0, int x1) {
         Pixel* p = row<Pixel>(*this, y);
         for (int x = x0; x < x1; ++x) {
             const uint32_t s = p[x] + n;  // wraps modulo 2^32
@@ -234,7 +243,8 @@ CPxFloatImage::~CPxFloatImage() = default;
 CPxRGBAImage::~CPxRGBAImage() = default;
 
 CPxRGBAImage& CPxRGBAImage::operator+=(int n) {
-    if (!CheckCreated()) return *this;
+    // Pixels of other than 4 bytes are left alone (the loop steps 4 bytes per pixel).
+    if (!holds<uint32_t>(*this)) return *this;
     // One table for the whole image: the byte arithmetic of CPxRGBA::operator+=.
     BYTE lut[256];
     for (int v = 0; v < 256; ++v) lut[v] = px::detail::AddWrapSat(BYTE(v), n);

@@ -26,15 +26,20 @@
 //
 // Line statistics (GetRowMax, GetColumnMax, GetRowMean, GetColumnMean): without a rectangle
 // (null) the whole row or column is taken and the mask is not used. With a rectangle, only the
-// pixels of the row (column) inside the rectangle whose mask byte at (x, y) is non-zero are
-// taken; a null mask then takes the whole rectangle part. The rectangle is clipped to the image
-// and to the mask, and a row or column outside the image takes nothing. The maximum is 0 and
-// the mean 0.0 when nothing is taken; the means skip zero pixels (neither summed nor counted)
-// when countZeros is 0. Sums are 64-bit.
+// columns rect.left .. rect.right - 1 of row y (the rows rect.top .. rect.bottom - 1 of column
+// x) whose mask byte at (x, y) is non-zero are taken, whether or not the line itself crosses the
+// rectangle; a null mask then takes all of them. The rectangle is clipped to the image and to
+// the mask, and a row or column outside the image (or the mask) takes nothing. The maximum is 0
+// and the mean 0.0 when nothing is taken; the means skip zero pixels (neither summed nor
+// counted) when countZeros is 0. Sums are 64-bit.
 //
 // Area-of-interest operations (GetMax, GetMin, GetMean, operator+=) visit the pixels inside the
 // clipped AOI rectangle whose AOI mask byte is non-zero (every pixel without an explicit area).
 // GetMean is 0.0 when no pixel is counted.
+//
+// An image whose pixels are not of the class's size (re-created with another model, as an
+// operator's destination keeps its class) takes nothing in all of these, and operator+= leaves
+// it unchanged; so does CPxRGBAImage::operator+= for pixels of other than 4 bytes.
 
 class PX_API CPxWImage : public CPxImage {
 public:

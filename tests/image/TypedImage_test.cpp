@@ -74,10 +74,16 @@ TEST(TypedImage, LineStatisticsTakeRectangleAndMask) {
     EXPECT_DOUBLE_EQ(img.GetRowMean(1, 1, &r, &mask), 1.5);
     EXPECT_EQ(img.GetColumnMax(2, &r, &mask), 7);
     EXPECT_DOUBLE_EQ(img.GetColumnMean(2, 1, &r, &mask), 4.5);
-    // Rows or columns outside the rectangle, or nothing taken: 0.
+    // Nothing taken: 0. A line that does not cross the rectangle still takes the rectangle's
+    // columns (rows) where the mask is set.
     EXPECT_EQ(img.GetRowMax(0, &r, &mask), 0);
     EXPECT_EQ(img.GetColumnMax(3, &r, &mask), 0);
     EXPECT_DOUBLE_EQ(img.GetRowMean(2, 1, &r, &mask), 7.0);
+    mask.SetAt(2, 0, 255);
+    mask.SetAt(3, 0, 255);
+    mask.SetAt(3, 2, 255);
+    EXPECT_EQ(img.GetRowMax(0, &r, &mask), 4);     // (3, 0) lies right of the rectangle
+    EXPECT_EQ(img.GetColumnMax(3, &r, &mask), 3);  // (3, 0) lies above it
     CRect only0(1, 0, 2, 1);
     EXPECT_DOUBLE_EQ(img.GetRowMean(0, 0, &only0, nullptr), 0.0);
     // A rectangle reaching beyond the image is clipped; a line outside the image takes nothing.
@@ -195,6 +201,31 @@ TEST(TypedImage, RgbaFillResizeAndAlphaMask) {
     EXPECT_EQ(img.GetAt(0, 0).alpha, 200);
     EXPECT_EQ(img.ReSize(-2, 0, 0, 0, 0), 0);
     EXPECT_EQ(img.Width(), 2);
+}
+
+// An operator's destination keeps its class but takes the operator's model: the typed
+// statistics and arithmetic must not walk its rows with the class's pixel size.
+TEST(TypedImage, OtherPixelSizesTakeNothing) {
+    CPxWImage w;
+    w.CPxImage::Create(PXCM_GRAY8, 5, 2, 1);
+    w.GetLineData(0)[0] = 9;
+    EXPECT_EQ(w.GetMax(), 0);
+    EXPECT_EQ(w.GetMin(), 65535);
+    EXPECT_DOUBLE_EQ(w.GetMean(1), 0.0);
+    EXPECT_EQ(w.GetRowMax(0), 0);
+    EXPECT_DOUBLE_EQ(w.GetColumnMean(0, 1), 0.0);
+    w += 1;
+    EXPECT_EQ(w.GetLineData(0)[0], 9);
+    EXPECT_EQ(w.GetLineData(0)[1], 0);
+    CPxDWImage dw;
+    dw.CPxImage::Create(PXCM_GRAY16, 3, 1, 1);
+    dw += 1;
+    EXPECT_EQ(dw.GetLineData(0)[0], 0);
+    EXPECT_EQ(dw.GetMax(), 0u);
+    CPxRGBAImage rgb;
+    rgb.Create(PXCM_RGB24, 3, 1, 1);
+    rgb += 10;
+    EXPECT_EQ(rgb.GetLineData(0)[0], 0);
 }
 
 TEST(TypedImage, RgbaOperationsByModel) {
