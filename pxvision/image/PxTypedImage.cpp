@@ -282,7 +282,10 @@ int CPxRGBAImage::SetColor(DWORD color, CRect rect) {
 
 CRect CPxRGBAImage::GetUsingImage(CPxImage& mask, CRect& rect) const {
     if (GetColorModel() != PXCM_RGBA32) return CRect(0, 0, 0, 0);
-    mask.Create(PXCM_GRAY8, rect.Width(), rect.Height(), 1);
+    // A rectangle wider or higher than an int can count describes no mask that could be made.
+    const int64_t mw = int64_t(rect.right) - rect.left, mh = int64_t(rect.bottom) - rect.top;
+    if (mw > INT32_MAX || mh > INT32_MAX) return CRect(0, 0, 0, 0);
+    mask.Create(PXCM_GRAY8, int(mw), int(mh), 1);
     if (!mask.CheckCreated()) return CRect(0, 0, 0, 0);
     int minX = INT32_MAX, minY = INT32_MAX, maxX = -1, maxY = -1;
     const int x0 = std::max<int>(rect.left, 0), x1 = std::min<int>(rect.right, Width());

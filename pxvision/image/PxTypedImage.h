@@ -168,7 +168,8 @@ public:
     // (x - rect.left, y - rect.top) := 255 for every pixel of rect whose alpha is non-zero
     // (pixels of rect outside the image count as alpha 0). Returns the bounding box of those
     // mask bytes in mask coordinates (right and bottom exclusive), (0, 0, 0, 0) when there is
-    // none.
+    // none. A rect whose width or height does not fit an int leaves the mask alone and gives
+    // (0, 0, 0, 0).
     CRect GetUsingImage(CPxImage& mask, CRect& rect) const;
     // Changes the canvas by margins (negative margins crop): new size width + left + right by
     // height + top + bottom. 0 (nothing changed) when either is 0 or less, or when the image

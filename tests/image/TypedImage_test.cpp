@@ -194,6 +194,9 @@ TEST(TypedImage, RgbaFillResizeAndAlphaMask) {
     EXPECT_EQ(img.GetUsingImage(mask, beyond), CRect(0, 0, 1, 1));
     CRect clear(3, 0, 4, 4);
     EXPECT_EQ(img.GetUsingImage(mask, clear), CRect(0, 0, 0, 0));
+    CRect huge(INT32_MIN, 0, 4, 4);  // width beyond an int
+    EXPECT_EQ(img.GetUsingImage(mask, huge), CRect(0, 0, 0, 0));
+    EXPECT_EQ(mask.Width(), 1);
 
     // Negative margins crop; a non-positive new size is refused.
     EXPECT_EQ(img.ReSize(-2, -2, 0, 0, 0), 1);
