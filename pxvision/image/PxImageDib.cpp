@@ -5,8 +5,9 @@
 //
 // Reading accepts what the block can hold: uncompressed bitmaps (BI_RGB) of a bit depth with a
 // colour model (8, 16, 24, 32, 48, 64, 96, 128, and the 10 and 12 bits this library writes),
-// and 32-bit BI_BITFIELDS files whose masks are the plain blue-green-red byte order (as other
-// tools write 32-bit files). Information headers of 40, 52, 56, 108 and 124 bytes are read;
+// 32-bit BI_BITFIELDS files whose masks are the plain blue-green-red byte order (as other tools
+// write 32-bit files), and 8-bit run-length files (BI_RLE8, as ImageMagick writes 8-bit
+// bitmaps by default). Information headers of 40, 52, 56, 108 and 124 bytes are read;
 // the palette follows the header; the pixels start at the file header's offset when it points
 // behind the palette and leaves room for them, else right after the palette. Top-down files
 // (negative height) load the right way up into the bottom-up block.
@@ -15,7 +16,11 @@
 // allocated: the signature, the header size, width > 0, height != 0, the bit depth, the
 // compression, biClrUsed (0 meaning the depth's full palette; more than that is refused),
 // stride x height within 32 bits and the pixel limit (px::SetDIBPixelLimit), and that
-// palette and pixel rows lie inside the file. A refused file leaves the image unchanged.
+// palette and pixel rows lie inside the file. A run-length file must be bottom-up and its
+// compressed data must be able to describe the image: at most 128 pixels per byte of data (a
+// run of 255 pixels takes 2 bytes); a file that leaves most of a huge image to the end-of-
+// bitmap or move codes is refused rather than allocated. A refused file leaves the image
+// unchanged.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -95,6 +100,8 @@ struct DibLayout {
     uint32_t paletteEntries;
     uint64_t pixelOffset;
     uint64_t dataSize;  // stride x height as the image will hold it
+    bool rle8;          // pixels run-length encoded
+    uint64_t rleSize;   // bytes of encoded data (rle8 only)
 };
 
 bool knownHeaderSize(DWORD size) {
@@ -119,7 +126,10 @@ bool checkDib(Source& src, DibLayout& out) {
     const int64_t height = topDown ? -int64_t(h.biHeight) : int64_t(h.biHeight);
 
     uint64_t paletteOffset = kFileHeaderBytes + infoSize;
-    if (h.biCompression == BI_BITFIELDS) {
+    const bool rle8 = h.biCompression == BI_RLE8;
+    if (rle8) {
+        if (h.biBitCount != 8 || topDown) return false;  // the format has no other form
+    } else if (h.biCompression == BI_BITFIELDS) {
         // Accepted only where the masks describe the plain byte order of a 32-bit pixel.
         if (h.biBitCount != 32) return false;
         DWORD masks[3];
@@ -146,9 +156,17 @@ bool checkDib(Source& src, DibLayout& out) {
     if (paletteEnd > len) return false;
 
     uint64_t pixelOffset = paletteEnd;
-    if (fh.bfOffBits >= paletteEnd && fh.bfOffBits <= len && dataSize <= len - fh.bfOffBits)
-        pixelOffset = fh.bfOffBits;
-    if (pixelOffset > len || dataSize > len - pixelOffset) return false;  // truncated data
+    uint64_t rleSize = 0;
+    if (rle8) {
+        if (fh.bfOffBits >= paletteEnd && fh.bfOffBits < len) pixelOffset = fh.bfOffBits;
+        rleSize = len - pixelOffset;
+        if (h.biSizeImage != 0 && h.biSizeImage < rleSize) rleSize = h.biSizeImage;
+        if (pixels > rleSize * 128) return false;  // cannot cover the image: refuse, not allocate
+    } else {
+        if (fh.bfOffBits >= paletteEnd && fh.bfOffBits <= len && dataSize <= len - fh.bfOffBits)
+            pixelOffset = fh.bfOffBits;
+        if (pixelOffset > len || dataSize > len - pixelOffset) return false;  // truncated data
+    }
 
     out.header = h;
     out.header.biHeight = static_cast<LONG>(height);
@@ -158,7 +176,51 @@ bool checkDib(Source& src, DibLayout& out) {
     out.paletteEntries = entries;
     out.pixelOffset = pixelOffset;
     out.dataSize = dataSize;
+    out.rle8 = rle8;
+    out.rleSize = rleSize;
     return true;
+}
+
+// Decodes BI_RLE8 data into the image's bottom-up rows (already cleared: pixels the data does
+// not reach stay 0). Runs and literal bytes past the end of a row are dropped; decoding stops
+// at the end-of-bitmap code, after the last row, or where the data ends.
+void decodeRle8(const BYTE* in, size_t n, CPxImage& image) {
+    const int width = image.Width(), height = image.Height();
+    int x = 0, row = 0;  // row counts from the bottom (file order)
+    size_t i = 0;
+    auto put = [&](BYTE v) {
+        if (x < width) image.GetLineData(height - 1 - row)[x] = v;
+        ++x;
+    };
+    while (i + 1 < n && row < height) {
+        const BYTE count = in[i], value = in[i + 1];
+        i += 2;
+        if (count > 0) {
+            for (int k = 0; k < count && x < width; ++k) put(value);
+            continue;
+        }
+        switch (value) {
+            case 0:  // end of line
+                x = 0;
+                ++row;
+                break;
+            case 1:  // end of bitmap
+                return;
+            case 2:  // move right and up
+                if (i + 1 >= n) return;
+                x = std::min(x + in[i], width);
+                row = std::min(row + in[i + 1], height);
+                i += 2;
+                break;
+            default: {  // literal bytes, padded to an even count
+                const size_t literal = value;
+                const size_t avail = std::min(literal, n - i);
+                for (size_t k = 0; k < avail; ++k) put(in[i + k]);
+                i += literal + (literal & 1);
+                break;
+            }
+        }
+    }
 }
 
 int loadDib(CPxImage& image, Source& src) {
@@ -173,7 +235,16 @@ int loadDib(CPxImage& image, Source& src) {
             ok = src.readAt(d.paletteOffset, image.GetPalette(), 4u * size_t(d.paletteEntries));
         }
         if (ok && d.dataSize != image.GetDataSizeBytes()) ok = false;
-        if (ok) ok = src.readAt(d.pixelOffset, image.GetData(), size_t(d.dataSize));
+        if (ok && d.rle8) {
+            std::vector<BYTE> encoded(static_cast<size_t>(d.rleSize));
+            ok = src.readAt(d.pixelOffset, encoded.data(), encoded.size());
+            if (ok) {
+                image.Clear();
+                decodeRle8(encoded.data(), encoded.size(), image);
+            }
+        } else if (ok) {
+            ok = src.readAt(d.pixelOffset, image.GetData(), size_t(d.dataSize));
+        }
         if (!ok) {
             image.Destroy();
             return 0;

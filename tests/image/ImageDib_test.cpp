@@ -64,6 +64,8 @@ struct FixtureCase {
 const FixtureCase kFixtures[] = {
     {"gray8_7x3.bmp", PXCM_GRAY8, 7, 3,
      [](int x, int y) { return std::vector<int>{(37 * x + 11 * y) % 256}; }},
+    {"rle8_7x3.bmp", PXCM_GRAY8, 7, 3,
+     [](int x, int y) { return std::vector<int>{(37 * x + 11 * y) % 256}; }},
     {"palette8_5x4.bmp", PXCM_INDEX8, 5, 4,
      [](int x, int y) { return std::vector<int>{(x + 2 * y) % 4}; }},
     {"rgb24_5x3.bmp", PXCM_RGB24, 5, 3,
@@ -234,7 +236,27 @@ TEST(Dib, InconsistentOrHostileHeadersAreRefusedUnchanged) {
         {"4 bits", [](auto& f) { put<WORD>(f, kBitCount, 4); }, 0},
         {"7 bits", [](auto& f) { put<WORD>(f, kBitCount, 7); }, 0},
         {"0 bits", [](auto& f) { put<WORD>(f, kBitCount, 0); }, 0},
-        {"run-length", [](auto& f) { put<DWORD>(f, kCompression, BI_RLE8); }, 0},
+        {"run-length on 24 bits",
+         [](auto& f) {
+             put<WORD>(f, kBitCount, 24);
+             put<DWORD>(f, kCompression, BI_RLE8);
+         },
+         0},
+        {"run-length top-down",
+         [](auto& f) {
+             put<DWORD>(f, kCompression, BI_RLE8);
+             put<LONG>(f, kHeight, -3);
+         },
+         0},
+        // 1102 bytes of run-length data cannot describe 1000 x 1000 pixels.
+        {"run-length, small file, huge image",
+         [](auto& f) {
+             put<DWORD>(f, kCompression, BI_RLE8);
+             put<LONG>(f, kWidth, 1000);
+             put<LONG>(f, kHeight, 1000);
+         },
+         0},
+        {"4-bit run-length", [](auto& f) { put<DWORD>(f, kCompression, BI_RLE4); }, 0},
         {"bit fields on 8 bits", [](auto& f) { put<DWORD>(f, kCompression, BI_BITFIELDS); }, 0},
         {"unknown compression", [](auto& f) { put<DWORD>(f, kCompression, 77); }, 0},
         {"biClrUsed above the palette", [](auto& f) { put<DWORD>(f, kClrUsed, 257); }, 0},
@@ -324,6 +346,45 @@ TEST(Dib, TolerantReadingOfHarmlessVariants) {
     CPxImage img;
     EXPECT_EQ(px::LoadDIB(img, valid.data(), valid.size()), 1);
     px::SetDIBPixelLimit(0);
+}
+
+// Run-length data by hand: runs, a run past the row end, an odd literal with its padding
+// byte, a move, end of line, end of bitmap (the rest stays 0), and data that stops early.
+TEST(Dib, RunLengthDecoding) {
+    CPxImage src(PXCM_GRAY8, 5, 4, 1);
+    std::vector<BYTE> f = saveToMemory(src);
+    f.resize(14 + 40 + 1024);
+    const BYTE rle[] = {
+        3, 7,                 // bottom row (y = 3): 7 7 7
+        9, 8,                 // a run past the end of the row: 8 8, the rest dropped
+        0, 0,                 // end of line
+        0, 3, 1, 2, 3, 0xEE,  // y = 2: literal 1 2 3 and its padding byte
+        0, 2, 1, 1,           // move right 1 and up 1: to x = 4, y = 1
+        1, 5,                 // (4, 1) := 5
+        0, 0,                 // end of line: y = 0
+        2, 6,                 // 6 6
+        0, 1,                 // end of bitmap
+        9, 9,                 // never read
+    };
+    f.insert(f.end(), std::begin(rle), std::end(rle));
+    put<DWORD>(f, kCompression, BI_RLE8);
+    put<DWORD>(f, 34, sizeof rle);
+    put<DWORD>(f, 2, DWORD(f.size()));
+    CPxImage img;
+    ASSERT_EQ(px::LoadDIB(img, f.data(), f.size()), 1);
+    const int want[4][5] = {{6, 6, 0, 0, 0}, {0, 0, 0, 0, 5}, {1, 2, 3, 0, 0}, {7, 7, 7, 8, 8}};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(*img.GetAt(x, y), want[y][x]) << x << "," << y;
+    EXPECT_EQ(img.GetBIH()->biCompression, 0u);  // held, and saved, uncompressed
+
+    // Data that ends inside a literal or a move: what was decoded stays, the rest is 0.
+    for (size_t cut : {size_t(9), size_t(14)}) {
+        std::vector<BYTE> g(f.begin(), f.begin() + 14 + 40 + 1024 + cut);
+        put<DWORD>(g, 34, 0);
+        ASSERT_EQ(px::LoadDIB(img, g.data(), g.size()), 1) << cut;
+        EXPECT_EQ(*img.GetAt(0, 3), 7);
+        EXPECT_EQ(*img.GetAt(0, 0), 0);
+    }
 }
 
 // Inputs the fuzz target found; each must be handled (loaded or refused) without fault, and

@@ -65,9 +65,8 @@ int runInfo(const std::vector<std::string>& args) {
     if (args.size() != 1) throw UsageError{"info takes one file"};
     CPxImage img;
     if (!img.LoadDIB(args[0].c_str())) {
-        return Fail(
-            "cannot load '" + args[0] +
-            "': not a readable uncompressed bitmap of 8, 16, 24, 32, 48, 64, 96 or 128 bits");
+        return Fail("cannot load '" + args[0] +
+                    "': not a readable bitmap of 8, 16, 24, 32, 48, 64, 96 or 128 bits");
     }
     printf("file:        %s\n", args[0].c_str());
     PrintImageInfo(stdout, img);
