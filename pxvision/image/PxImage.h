@@ -192,9 +192,10 @@ public:
     // --- Bitmap files (see PxImageDib.cpp for the accepted variants and the checks)
     // Writes the 14-byte file header and the block. 0 when the file cannot be created.
     int SaveDIB(const char* path) const;
-    // Reads an uncompressed bitmap of a bit depth with a colour model. 0 with the image
-    // unchanged when the file cannot be opened or is not such a bitmap (1- and 4-bit files,
-    // compression, inconsistent or hostile sizes, more pixels than px::GetDIBPixelLimit()).
+    // Reads a bitmap of a bit depth with a colour model, uncompressed (or 8-bit run-length).
+    // 0 with the image unchanged when the file cannot be opened or is not such a bitmap (1- and
+    // 4-bit files, other compressions, inconsistent or hostile sizes, more pixels than
+    // px::GetDIBPixelLimit()).
     // Top-down files (negative height) load the right way up. Returns 1.
     int LoadDIB(const char* path);
 
