@@ -205,9 +205,12 @@ int CPxIPBase::SetAOI(CRect& rect) {
     m_rectAOI = rect;
     m_AOIMask.Create(width, height, 1);
     // A rectangle lying wholly outside the source clips to an inverted one: no mask byte is set.
-    const int w = rect.right - rect.left;
-    for (int y = rect.top; y < rect.bottom && w > 0; ++y) {
-        std::memset(m_AOIMask.GetAtPtr(rect.left, y), 255, static_cast<size_t>(w));
+    // Only a non-empty width is taken (left >= 0 and right <= width then), so it cannot overflow.
+    if (rect.right > rect.left) {
+        const size_t w = static_cast<size_t>(rect.right - rect.left);
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            std::memset(m_AOIMask.GetAtPtr(rect.left, y), 255, w);
+        }
     }
     return 1;
 }

@@ -325,6 +325,8 @@ TEST(IPBase, SetAOIRectClipsAndWritesBack) {
         {CRect(-10, -10, 0, 0), CRect(0, 0, 0, 0), 0},
         // Wholly outside: the clipped rectangle is inverted and selects nothing.
         {CRect(200, 60, 300, 70), CRect(200, 60, 100, 50), 0},
+        // Coordinates at the ends of the integer range clip without overflowing.
+        {CRect(INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX), CRect(INT32_MAX, 0, INT32_MIN, 50), 0},
     };
     CPxImage image = Picture(PXCM_GRAY8, 100, 50);
     CRect own(5, 5, 9, 9);
