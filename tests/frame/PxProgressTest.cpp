@@ -406,5 +406,11 @@ TEST_F(ProgressFixture, StepAndEndChildDispatchOnePendingMessageEach) {
     mgr.Release();
     mgr.StepIt();
     EXPECT_EQ(handled.size(), 3u);
+    // The fourth message is still pending; take it out so that no later test on this thread
+    // dispatches it.
+    MSG left{};
+    EXPECT_TRUE(PeekMessage(&left, nullptr, WM_USER + 1, WM_USER + 4, PM_REMOVE));
+    EXPECT_EQ(left.message, WM_USER + 4);
+    EXPECT_FALSE(PeekMessage(&left, nullptr, WM_USER + 1, WM_USER + 4, PM_REMOVE));
     PxSetThreadMessageHandler(nullptr);
 }
