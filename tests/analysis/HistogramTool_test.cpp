@@ -44,8 +44,8 @@ protected:
     }
     // Runs pxv histogram with the arguments; standard output in m_out, error in m_err.
     int histogram(const std::string& args) {
-        const std::string cmd = "'" + m_pxv + "' histogram " + args + " >'" + path("out") +
-                                "' 2>'" + path("err") + "'";
+        const std::string cmd =
+            "'" + m_pxv + "' histogram " + args + " >'" + path("out") + "' 2>'" + path("err") + "'";
         const int raw = std::system(cmd.c_str());
         m_out = slurp(path("out"));
         m_err = slurp(path("err"));
