@@ -5,7 +5,7 @@
 //
 // Lifetime is handle-like: a CRgn may hold no region (GetSafeHandle() == nullptr) until one of
 // the Create calls gives it one; DeleteObject releases it again. Copying a CRgn object is not
-// allowed (as with the framework's GDI wrappers); CopyRgn copies a region's content.
+// allowed (as with the framework's drawing-object wrappers); CopyRgn copies a region's content.
 #pragma once
 
 #include <vector>
