@@ -101,10 +101,13 @@ bool fitsInto(const CPxImage& dst, PXT_ColorModel model, const CPxImage& src) {
            dst.Height() >= src.Height();
 }
 
+// Runs the row kernel over the tables; 0 (nothing done) for a step that cannot hold the three
+// colour bytes, else 1.
 template <class Kernel>
-void eachRow(unsigned char** dst, const unsigned char* const* src, int width, int height,
-             Kernel&& kernel) {
-    if (!dst || !src || width <= 0 || height <= 0) return;
+int eachRow(unsigned char** dst, const unsigned char* const* src, int width, int height, int step,
+            Kernel&& kernel) {
+    if (step < 3) return 0;
+    if (!dst || !src || width <= 0 || height <= 0) return 1;
     // Rows are independent: visit them in ascending memory order of the destination (a row
     // table of a bottom-up image runs downwards), which the prefetchers follow best.
     if (height > 1 && dst[0] > dst[height - 1]) {
@@ -112,6 +115,7 @@ void eachRow(unsigned char** dst, const unsigned char* const* src, int width, in
     } else {
         for (int y = 0; y < height; ++y) kernel(dst[y], src[y], width);
     }
+    return 1;
 }
 
 }  // namespace
@@ -227,34 +231,34 @@ int MakeRGBA(CPxImage& dst, const CPxImage& src) {
 
 int RGBtoG(unsigned char** dst, const unsigned char* const* src, int width, int height,
            int bytesPerPixel) {
-    eachRow(dst, src, width, height, [bytesPerPixel](uint8_t* d, const uint8_t* s, int w) {
-        px::detail::RgbToGrayRow(d, s, w, bytesPerPixel);
-    });
-    return 1;
+    return eachRow(dst, src, width, height, bytesPerPixel,
+                   [bytesPerPixel](uint8_t* d, const uint8_t* s, int w) {
+                       px::detail::RgbToGrayRow(d, s, w, bytesPerPixel);
+                   });
 }
 
 int GtoRGB(unsigned char** dst, const unsigned char* const* src, int width, int height,
            int bytesPerPixel) {
-    eachRow(dst, src, width, height, [bytesPerPixel](uint8_t* d, const uint8_t* s, int w) {
-        px::detail::GrayToRgbRow(d, s, w, bytesPerPixel);
-    });
-    return 1;
+    return eachRow(dst, src, width, height, bytesPerPixel,
+                   [bytesPerPixel](uint8_t* d, const uint8_t* s, int w) {
+                       px::detail::GrayToRgbRow(d, s, w, bytesPerPixel);
+                   });
 }
 
 int RGBtoHSI(unsigned char** dst, const unsigned char* const* src, int width, int height,
              int bytesPerPixel) {
-    eachRow(dst, src, width, height, [bytesPerPixel](uint8_t* d, const uint8_t* s, int w) {
-        px::detail::RgbToHsiRow(d, s, w, bytesPerPixel);
-    });
-    return 1;
+    return eachRow(dst, src, width, height, bytesPerPixel,
+                   [bytesPerPixel](uint8_t* d, const uint8_t* s, int w) {
+                       px::detail::RgbToHsiRow(d, s, w, bytesPerPixel);
+                   });
 }
 
 int HSItoRGB(unsigned char** dst, const unsigned char* const* src, int width, int height,
              int bytesPerPixel) {
-    eachRow(dst, src, width, height, [bytesPerPixel](uint8_t* d, const uint8_t* s, int w) {
-        px::detail::HsiToRgbRow(d, s, w, bytesPerPixel);
-    });
-    return 1;
+    return eachRow(dst, src, width, height, bytesPerPixel,
+                   [bytesPerPixel](uint8_t* d, const uint8_t* s, int w) {
+                       px::detail::HsiToRgbRow(d, s, w, bytesPerPixel);
+                   });
 }
 
 int PXF_Overlay(CPxImage& dst, CRect& dstRect, const CPxImage& src, CRect& srcRect, float factor) {

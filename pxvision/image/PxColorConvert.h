@@ -73,7 +73,8 @@ PX_API int MakeRGBA(CPxImage& dst, const CPxImage& src);
 
 // --- Row-level kernels over row pointer tables (destination rows, source rows, width, height,
 // bytes per pixel). They trust the tables: every row must hold width pixels of the given step.
-// All return 1.
+// All return 1, except for a step below 3, which cannot hold the three bytes each pixel reads or
+// writes: 0 and nothing written.
 //
 // One grey byte per destination pixel; bytesPerPixel is the source's step (3 or 4, or more).
 PX_API int RGBtoG(unsigned char** dst, const unsigned char* const* src, int width, int height,

@@ -174,6 +174,19 @@ TEST(ColorConvert, RowKernelsKeepTheFourthByte) {
     const unsigned char* wideRows[1] = {wide.data()};
     RGBtoG(outRows, wideRows, w, 1, 6);
     for (int x = 0; x < w; ++x) EXPECT_EQ(out[size_t(x)], grayOracle(1, 255, 1));
+
+    // A step below 3 cannot hold a pixel's three bytes: refused, nothing read or written (exact
+    // rows, so a kernel stepping past them is caught by the address sanitizer).
+    std::vector<uint8_t> two(2 * w, 9), one(w, 9);
+    unsigned char* twoRows[1] = {two.data()};
+    const unsigned char* oneRows[1] = {one.data()};
+    for (int step : {2, 1, 0, -3}) {
+        EXPECT_EQ(GtoRGB(twoRows, oneRows, w, 1, step), 0) << step;
+        EXPECT_EQ(RGBtoG(twoRows, oneRows, w, 1, step), 0) << step;
+        EXPECT_EQ(RGBtoHSI(twoRows, oneRows, w, 1, step), 0) << step;
+        EXPECT_EQ(HSItoRGB(twoRows, oneRows, w, 1, step), 0) << step;
+    }
+    EXPECT_EQ(two, std::vector<uint8_t>(2 * w, 9));
 }
 
 // Every row kernel on rows of exactly width pixels (separate allocations, so that a vector loop
