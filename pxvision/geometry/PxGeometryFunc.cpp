@@ -23,6 +23,16 @@ double Length(double dx, double dy) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
+// dy/dx of the line p q in double precision; the intercepts use it unrounded, as a gradient
+// rounded to float loses the intercept to cancellation far from the origin.
+double Gradient(const tagPOINTF& p, const tagPOINTF& q) {
+    return (static_cast<double>(q.y) - p.y) / (static_cast<double>(q.x) - p.x);
+}
+
+double Distance(const tagPOINTF& p, const tagPOINTF& q) {
+    return Length(static_cast<double>(q.x) - p.x, static_cast<double>(q.y) - p.y);
+}
+
 CPxPointF MakePointF(double x, double y) {
     return CPxPointF(static_cast<float>(x), static_cast<float>(y));
 }
@@ -58,7 +68,7 @@ CPoint PXF_GetCenterPoint(CPoint p, CPoint q) {
 
 int PXF_GetGradient(float& g, CPxPointF p, CPxPointF q) {
     if (p.x == q.x) return 0;
-    g = static_cast<float>((static_cast<double>(q.y) - p.y) / (static_cast<double>(q.x) - p.x));
+    g = static_cast<float>(Gradient(p, q));
     return 1;
 }
 
@@ -77,9 +87,7 @@ int PXF_GetYIntercept(float& c, CPxPointF p, CPxPointF q) {
         c = p.y;
         return 1;
     }
-    float g = 0;
-    PXF_GetGradient(g, p, q);
-    c = PXF_GetYIntercept(p, g);
+    c = static_cast<float>(p.y - p.x * Gradient(p, q));
     return 1;
 }
 
@@ -89,9 +97,8 @@ int PXF_GetXIntercept(float& c, CPxPointF p, CPxPointF q) {
         c = p.x;
         return 1;
     }
-    float g = 0;
-    PXF_GetGradient(g, p, q);
-    c = static_cast<float>(-(p.y - static_cast<double>(p.x) * g) / g);
+    const double g = Gradient(p, q);
+    c = static_cast<float>(-(p.y - p.x * g) / g);
     return 1;
 }
 
@@ -126,8 +133,7 @@ int PXF_Get2DisplacementPoint(CPoint& a, CPoint& b, CPoint p, float angle, float
 }
 
 float PXF_GetDistance(CPxPointF p, CPxPointF q) {
-    return static_cast<float>(
-        Length(static_cast<double>(q.x) - p.x, static_cast<double>(q.y) - p.y));
+    return static_cast<float>(Distance(p, q));
 }
 
 float PXF_GetDistance(CPxPointF p, CPxPointF q, CPxPointF r) {
@@ -169,9 +175,9 @@ CPxPointF PXF_GetInterceptPoint(CPxPointF& a, CPxPointF& b, CPxPointF& p, CPxPoi
             MakePointF(static_cast<double>(a.x) - f.x + p.x, static_cast<double>(a.y) - f.y + p.y);
         CPxPointF tb =
             MakePointF(static_cast<double>(b.x) - f.x + p.x, static_cast<double>(b.y) - f.y + p.y);
-        const double dab = PXF_GetDistance(ta, tb);
-        const double dap = PXF_GetDistance(ta, p);
-        const double dbp = PXF_GetDistance(tb, p);
+        const double dab = Distance(ta, tb);
+        const double dap = Distance(ta, p);
+        const double dbp = Distance(tb, p);
         if (dab + 1 < dap + dbp) {
             // p lies beyond an end of the moved segment: pull the nearer end onto the foot.
             if (dbp <= dap) {
@@ -241,7 +247,7 @@ int PXF_GetDecimalOver(float v) {
 int PXF_GetLinePtArray(CArray<CPxPointF, CPxPointF>& points, CPxPointF a, CPxPointF b) {
     points.RemoveAll();
     points.FreeExtra();
-    const int n = px::RoundToInt(PXF_GetDistance(a, b));
+    const int n = px::RoundToInt(Distance(a, b));
     if (n <= 0) return 1;
     const double t = DirectionAngle(a, b);
     const double c = std::cos(t);

@@ -83,6 +83,11 @@ TEST(PxGeometryFunc, GradientsAndIntercepts) {
     EXPECT_EQ(c, -0.5f);
     EXPECT_EQ(PXF_GetXIntercept(c, CPxPointF(3.f, 1.f), CPxPointF(3.f, 5.f)), 1);
     EXPECT_EQ(c, 3.f);
+    // Far from the origin the intercept cancels: an unrounded gradient keeps it exact (2/3, -2).
+    EXPECT_EQ(PXF_GetYIntercept(c, CPxPointF(1000.f, 334.f), CPxPointF(1003.f, 335.f)), 1);
+    EXPECT_EQ(c, 2.f / 3.f);
+    EXPECT_EQ(PXF_GetXIntercept(c, CPxPointF(1000.f, 334.f), CPxPointF(1003.f, 335.f)), 1);
+    EXPECT_EQ(c, -2.f);
     EXPECT_EQ(PXF_GetVertGradient(0.f), 2147483648.0f);
     EXPECT_EQ(PXF_GetVertGradient(2.f), -0.5f);
     EXPECT_EQ(PXF_GetInterceptPoint(1.f, 0.f, -1.f, 5.f), CPoint(2, 2));  // x = 2.5 truncated
@@ -159,6 +164,9 @@ TEST(PxGeometryFunc, LinePointsExcludeTheEnd) {
     ASSERT_EQ(pts.GetSize(), 3);
     EXPECT_NEAR(pts[2].y, -2.f, 1e-6);
     EXPECT_NEAR(pts[2].x, 0.f, 1e-6);
+    // Length 2.49999998: rounded as computed, not after rounding it to the float 2.5.
+    PXF_GetLinePtArray(pts, CPxPointF(0.f, 0.f), CPxPointF(2.23257136f, 1.125f));
+    EXPECT_EQ(pts.GetSize(), 2);
     EXPECT_EQ(PXF_GetLinePtArray(pts, CPxPointF(4.f, 4.f), CPxPointF(4.f, 4.f)), 1);
     EXPECT_EQ(pts.GetSize(), 0);
 }
