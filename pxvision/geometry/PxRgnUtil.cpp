@@ -1,5 +1,7 @@
 #include "pxvision/geometry/PxRgnUtil.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 #include <utility>
 #include <vector>
@@ -15,6 +17,19 @@ void CombineShifted(CRgn& acc, const CRgn& base, int dx, int dy, int mode) {
     moved.CopyRgn(&base);
     if (moved.OffsetRgn(dx, dy) == RGN_ERROR) return;
     acc.CombineRgn(&acc, &moved, mode);
+}
+
+// Moves rgn by a 64-bit amount in steps that each fit an int; every step ends between the start
+// and the target, so a target inside the coordinate range is reached. 0 when a step is refused.
+bool OffsetBy(CRgn& rgn, int64_t dx, int64_t dy) {
+    do {
+        const int sx = static_cast<int>(std::clamp<int64_t>(dx, INT32_MIN, INT32_MAX));
+        const int sy = static_cast<int>(std::clamp<int64_t>(dy, INT32_MIN, INT32_MAX));
+        if (rgn.OffsetRgn(sx, sy) == RGN_ERROR) return false;
+        dx -= sx;
+        dy -= sy;
+    } while (dx != 0 || dy != 0);
+    return true;
 }
 
 }  // namespace
@@ -39,15 +54,16 @@ int PXF_ResizeRgn(CRgn& dst, CRgn& src, float sx, float sy, int centre) {
     CRect from, to;
     src.GetRgnBox(from);
     scaled.GetRgnBox(to);
-    int dx, dy;
+    // Centres and the move in 64 bits: edges near the ends of the integer range would overflow.
+    int64_t dx, dy;
     if (centre) {
-        dx = (from.left + from.right) / 2 - (to.left + to.right) / 2;
-        dy = (from.top + from.bottom) / 2 - (to.top + to.bottom) / 2;
+        dx = (int64_t{from.left} + from.right) / 2 - (int64_t{to.left} + to.right) / 2;
+        dy = (int64_t{from.top} + from.bottom) / 2 - (int64_t{to.top} + to.bottom) / 2;
     } else {
-        dx = from.left - to.left;
-        dy = from.top - to.top;
+        dx = int64_t{from.left} - to.left;
+        dy = int64_t{from.top} - to.top;
     }
-    if (scaled.OffsetRgn(dx, dy) == RGN_ERROR) return 0;
+    if (!OffsetBy(scaled, dx, dy)) return 0;
     dst = std::move(scaled);
     return 1;
 }

@@ -31,6 +31,14 @@ TEST(PxRgnUtil, ResizeAroundCentreOrTopLeft) {
     // Source and destination may be the same region.
     EXPECT_EQ(PXF_ResizeRgn(src, src, 0.5f, 1.f, 0), 1);
     EXPECT_EQ(Box(src), CRect(10, 10, 15, 20));
+    // Edges near the end of the integer range: centres and moves do not overflow, and a mirror
+    // that must travel more than an int in one go still lands on the source's corner.
+    CRgn far;
+    far.CreateRectRgn(2000000000, 0, 2000000010, 10);
+    EXPECT_EQ(PXF_ResizeRgn(dst, far, 1.f, 1.f, 1), 1);
+    EXPECT_EQ(Box(dst), CRect(2000000000, 0, 2000000010, 10));
+    EXPECT_EQ(PXF_ResizeRgn(dst, far, -1.f, 1.f, 0), 1);
+    EXPECT_EQ(Box(dst), CRect(2000000000, 0, 2000000010, 10));
     CRgn none;
     dst.CreateRectRgn(1, 1, 2, 2);
     EXPECT_EQ(PXF_ResizeRgn(dst, none, 2.f, 2.f, 1), 0);
