@@ -14,7 +14,8 @@ constexpr double kPi = 3.141592653589793;
 double DirectionAngle(const tagPOINTF& p, const tagPOINTF& q) {
     if (p.x == q.x && p.y == q.y) return 0.0;
     const double dx = static_cast<double>(q.x) - p.x;
-    const double dy = static_cast<double>(q.y) - p.y;
+    // + 0.0 turns a difference of -0 into +0, so a pair to the left gives pi, never -pi.
+    const double dy = static_cast<double>(q.y) - p.y + 0.0;
     if (q.x != p.x) return std::atan2(dy, dx);
     return dy > 0 ? kPi / 2 : kPi * 1.5;
 }

@@ -13,11 +13,10 @@ TEST(PxGeometryFunc, AngleOfPairs) {
     struct Case {
         CPxPointF q;
         float angle;
-    } cases[] = {{CPxPointF(0.f, 5.f), kPi / 2},
-                 {CPxPointF(0.f, -5.f), 3 * kPi / 2},
-                 {CPxPointF(-5.f, 0.f), kPi},
-                 {CPxPointF(0.f, 0.f), 0.f},
-                 {CPxPointF(3.f, -3.f), -kPi / 4}};
+    } cases[] = {
+        {CPxPointF(0.f, 5.f), kPi / 2}, {CPxPointF(0.f, -5.f), 3 * kPi / 2},
+        {CPxPointF(-5.f, 0.f), kPi},    {CPxPointF(-5.f, -0.f), kPi},  // -0 equals 0: pi, not -pi
+        {CPxPointF(0.f, 0.f), 0.f},     {CPxPointF(3.f, -3.f), -kPi / 4}};
     for (const Case& c : cases)
         EXPECT_NEAR(PXF_GetAngle(CPxPointF(0.f, 0.f), c.q), c.angle, 1e-6) << c.q.x << "," << c.q.y;
 }
