@@ -219,8 +219,7 @@ int CPxActionGroup::Redo() {
     const int index = m_redo.GetUpperBound();
     CPxActionUnit* record = m_redo.GetAt(index);
     if (callBack(record, PXAM_REDO, index) == -1) return -1;
-    RedoDataOnly(record->GetRedoCount());
-    return m_redo.GetCount();
+    return RedoDataOnly(record->GetRedoCount());
 }
 
 int CPxActionGroup::UndoDataOnly(int n) {
@@ -232,7 +231,7 @@ int CPxActionGroup::UndoDataOnly(int n) {
 int CPxActionGroup::RedoDataOnly(int n) {
     if (m_redo.IsEmpty()) return 0;
     moveRecords(m_redo, m_undo, n);
-    return m_undo.GetCount();
+    return m_redo.GetCount();
 }
 
 CPxActionUnit* CPxActionGroup::GetAction(int i) const {

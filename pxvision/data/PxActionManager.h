@@ -119,7 +119,8 @@ public:
     // the number of undo records (0 with an empty list). Raises CInvalidArgException when the
     // list runs empty before n records have moved (those moved stay moved).
     int UndoDataOnly(int n);
-    // The same from the redo list to the undo list; returns the number of undo records.
+    // The same from the redo list to the undo list; returns the number of redo records (0 with
+    // an empty redo list).
     int RedoDataOnly(int n);
 
     CPxActionUnit* GetAction(int i) const;

@@ -209,8 +209,11 @@ TEST_F(Actions, FailuresNeverLeaveTheGroupBusy) {
     host.throwInside = false;
     add("c");  // the group still works
     EXPECT_EQ(group().GetActionCount(), 1);
+    EXPECT_EQ(group().UndoDataOnly(1), 0);  // undo records left
+    add("d");
     EXPECT_EQ(group().UndoDataOnly(1), 0);
-    EXPECT_EQ(group().RedoDataOnly(1), 1);
+    EXPECT_EQ(group().RedoDataOnly(1), 0);  // redo records left
+    EXPECT_EQ(group().GetActionCount(), 1);
     EXPECT_EQ(group().RedoDataOnly(1), 0);  // nothing to redo
 }
 
