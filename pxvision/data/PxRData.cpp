@@ -75,7 +75,8 @@ bool parseDigits(const char* s, size_t n, int& out) {
 }
 
 // Decimal number of a text made of digits and at most one '.'; a lone '.' reads as 0 (as the
-// C library's conversion does). false when the number is outside the double range.
+// C library's conversion does), and so does a fraction too small for a double. false when the
+// number is above the double range.
 bool parseDecimal(const char* s, size_t n, double& out) {
     if (n == 1 && s[0] == '.') {
         out = 0.0;
@@ -83,7 +84,18 @@ bool parseDecimal(const char* s, size_t n, double& out) {
     }
     double v = 0.0;
     const auto r = std::from_chars(s, s + n, v, std::chars_format::fixed);
-    if (r.ec != std::errc() || r.ptr != s + n) return false;
+    if (r.ptr != s + n) return false;
+    if (r.ec == std::errc::result_out_of_range) {
+        // Out of range with a zero integer part can only be an underflow: it rounds to 0.
+        const void* dot = std::memchr(s, '.', n);
+        const size_t whole = dot ? static_cast<size_t>(static_cast<const char*>(dot) - s) : n;
+        for (size_t i = 0; i < whole; ++i) {
+            if (s[i] != '0') return false;
+        }
+        v = 0.0;
+    } else if (r.ec != std::errc()) {
+        return false;
+    }
     out = v;
     return true;
 }

@@ -128,6 +128,7 @@ void putSentinel(PXT_RDataType type, void* data) {
 
 const std::string kHugeDigits(400, '9');
 const std::string kLongZeros = std::string(300, '0') + "42";
+const std::string kTinyFraction = "0." + std::string(400, '0') + "1";
 
 const TextCase kTextCases[] = {
     {PXRD_CHAR, "xyz", 1, "x"},
@@ -153,6 +154,7 @@ const TextCase kTextCases[] = {
     {PXRD_DOUBLE, ".", 1, "0"},
     {PXRD_DOUBLE, "0042.250", 1, "42.25"},
     {PXRD_DOUBLE, kHugeDigits.c_str(), 0, "-7.25"},  // beyond the double range
+    {PXRD_DOUBLE, kTinyFraction.c_str(), 1, "0"},    // below the smallest double: rounds to 0
     {PXRD_POINT, "[12,-4]", 1, "(12,-4)"},
     {PXRD_POINT, "[12]", 0, "(-7,-8)"},
     {PXRD_POINT, "12,4", 0, "(-7,-8)"},
