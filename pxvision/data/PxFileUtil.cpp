@@ -135,6 +135,8 @@ timespec unixTime(const _FILETIME& t) {
     return ts;
 }
 
+// Files are opened with O_NONBLOCK so that a named pipe given as a path answers at once rather
+// than waiting for the other end; reads and writes of regular files are not affected.
 class Fd {
 public:
     explicit Fd(int fd) : m_fd(fd) {}
@@ -254,7 +256,7 @@ CString CPxFileUtil::GetTempFolder() {
 
 DWORD CPxFileUtil::GetFileSize(const char* path, DWORD* high) {
     if (!path) return 0;
-    Fd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    Fd fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
     if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
     const ULONGLONG size = static_cast<ULONGLONG>(st.st_size);
@@ -265,7 +267,7 @@ DWORD CPxFileUtil::GetFileSize(const char* path, DWORD* high) {
 int CPxFileUtil::GetFileTime(const char* path, _FILETIME& creation, _FILETIME& lastAccess,
                              _FILETIME& lastWrite) {
     if (!path) return 0;
-    Fd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    Fd fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.ok()) return 0;
     struct statx sx;
     if (::statx(fd.get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return 0;
@@ -282,7 +284,7 @@ int CPxFileUtil::SetFileTime(const char* path, _FILETIME& creation, _FILETIME& l
                              _FILETIME& lastWrite) {
     (void)creation;
     if (!path) return 0;
-    Fd fd(::open(path, O_WRONLY | O_CLOEXEC));
+    Fd fd(::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.ok()) return 0;
     const timespec times[2] = {unixTime(lastAccess), unixTime(lastWrite)};
     return ::futimens(fd.get(), times) == 0 ? 1 : 0;
@@ -294,15 +296,15 @@ int CPxFileUtil::DeleteFileA(const char* path) {
 
 int CPxFileUtil::CopyFileA(const char* existing, const char* target, int failIfExists) {
     if (!existing || !target) return 0;
-    Fd src(::open(existing, O_RDONLY | O_CLOEXEC));
+    Fd src(::open(existing, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat ss;
     if (!src.ok() || ::fstat(src.get(), &ss) != 0 || !S_ISREG(ss.st_mode)) return 0;
     const mode_t mode = ss.st_mode & 0777;
     bool created = true;
-    int fdOut = ::open(target, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    int fdOut = ::open(target, O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, mode);
     if (fdOut < 0 && errno == EEXIST && !failIfExists) {
         created = false;
-        fdOut = ::open(target, O_WRONLY | O_CLOEXEC);
+        fdOut = ::open(target, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     }
     Fd dst(fdOut);
     if (!dst.ok()) return 0;

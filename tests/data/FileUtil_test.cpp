@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
@@ -147,6 +148,24 @@ TEST(FileUtil, SizeDeleteAndCopy) {
     EXPECT_EQ(CPxFileUtil::DeleteFileA(c.c_str()), 1);
     EXPECT_EQ(pxtest::fileLength(c), -1);
     EXPECT_EQ(CPxFileUtil::DeleteFileA(c.c_str()), 0);
+}
+
+// A named pipe with no one at the other end: every call answers at once instead of waiting for
+// a writer or reader that never comes.
+TEST(FileUtil, NamedPipeNeverBlocks) {
+    ScratchDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string pipe = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    DWORD high = 7;
+    EXPECT_EQ(CPxFileUtil::GetFileSize(pipe.c_str(), &high), 0u);
+    _FILETIME c{}, a{}, w{};
+    EXPECT_EQ(CPxFileUtil::GetFileTime(pipe.c_str(), c, a, w), 1);
+    EXPECT_EQ(CPxFileUtil::SetFileTime(pipe.c_str(), c, a, w), 0);  // no reader: cannot open
+    const std::string file = dir.file("f.bin");
+    ASSERT_TRUE(pxtest::writeFile(file, "bytes"));
+    EXPECT_EQ(CPxFileUtil::CopyFileA(pipe.c_str(), dir.file("copy").c_str(), 0), 0);
+    EXPECT_EQ(CPxFileUtil::CopyFileA(file.c_str(), pipe.c_str(), 0), 0);
 }
 
 TEST(FileUtil, FileTimesIn100nsSince1601) {
