@@ -1,7 +1,17 @@
-// CPxImageTransform: channel split, bilinear resampling per channel, merge.
+// CPxImageTransform: bilinear resampling of interleaved samples, channel split and merge.
+//
+// The sums and products below are the documented single- and double-precision arithmetic, one
+// rounding per operation: they must never be fused into multiply-adds, whatever the target.
+#if defined(__clang__)
+#pragma STDC FP_CONTRACT OFF
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+
 #include "pxvision/image/PxImageTransform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,55 +24,225 @@
 #include "pxvision/image/PxImageUtil.h"
 #include "pxvision/platform/PxMessageBox.h"
 
+// On x86-64 the 8-bit rows have AVX2 versions (explicit intrinsics, no FMA), chosen once per
+// process when the processor has AVX2 and not disabled by ForceBaselineResizeKernels.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(PXV_SIMD_PORTABLE)
+#define PX_HAVE_AVX2_RESIZE 1
+#include <immintrin.h>
+#else
+#define PX_HAVE_AVX2_RESIZE 0
+#endif
+
 namespace {
 
-// Bilinear resampling of one channel of sample type T, interpolated in arithmetic type A (see
-// the header for the arithmetic). The column positions are the same in every row, so their
-// indices and fractions are computed once. The interpolation along a source row (upper, lower)
-// depends only on that row and the output column, so it is done once per source row into a
-// row buffer, reused by consecutive output rows that read the same rows; the blend between the
-// two buffers is then a plain loop the compiler vectorises. Every value is the one the formula
-// gives pixel by pixel.
-template <class T, class A>
-void resampleBilinear(unsigned char** dstRows, unsigned char** srcRows, CSize size, CRect r) {
-    const int w = size.cx, h = size.cy;
+std::atomic<bool> g_baselineOnly{false};
+
+#if PX_HAVE_AVX2_RESIZE
+bool useAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has && !g_baselineOnly.load(std::memory_order_relaxed);
+}
+#endif
+
+// The horizontal taps of every output sample, the same in every row. Samples are addressed in
+// elements of the interleaved row: output sample k = i * C + c (column i, channel c) reads the
+// source elements a[k] = x0 * C + c and b[k] = x1 * C + c with the fraction fx of column i.
+struct ColumnTaps {
+    std::vector<int32_t> a, b;
+    std::vector<float> fx;
+    bool whole = true;   // every fx is 0: each output sample is its left tap
+    int gatherSafe = 0;  // the first samples whose taps start 4 bytes or more before the row end
+};
+
+ColumnTaps makeTaps(int w, const CRect& r, int C, size_t sampleBytes) {
+    ColumnTaps t;
+    const size_t n = size_t(w) * size_t(C);
+    t.a.resize(n);
+    t.b.resize(n);
+    t.fx.resize(n);
     const float stepX = float(r.right - r.left) / float(w);
-    const float stepY = float(r.bottom - r.top) / float(h);
-    std::vector<int> x0s(static_cast<size_t>(w)), x1s(static_cast<size_t>(w));
-    std::vector<A> fxs(static_cast<size_t>(w));
     float x = float(r.left);
+    size_t k = 0;
     for (int i = 0; i < w; ++i, x += stepX) {
         // The accumulated position can only drift past the last column by rounding.
         const int x0 = std::min(static_cast<int>(x), r.right - 1);
-        x0s[size_t(i)] = x0;
-        x1s[size_t(i)] = std::min(x0 + 1, r.right - 1);
-        fxs[size_t(i)] = A(float(x - std::floor(x)));
+        const int x1 = std::min(x0 + 1, r.right - 1);
+        const float fx = float(x - std::floor(x));
+        t.whole = t.whole && fx == 0.0f;
+        for (int c = 0; c < C; ++c, ++k) {
+            t.a[k] = x0 * C + c;
+            t.b[k] = x1 * C + c;
+            t.fx[k] = fx;
+        }
     }
+    // The taps grow with k; 4-byte loads at both taps stay inside the rectangle's row bytes for
+    // the samples before gatherSafe.
+    const int64_t rowBytes = int64_t(r.right) * C * int64_t(sampleBytes);
+    int safe = int(n);
+    while (safe > 0 && int64_t(t.b[size_t(safe - 1)]) * int64_t(sampleBytes) + 4 > rowBytes) --safe;
+    t.gatherSafe = safe;
+    return t;
+}
+
+// upper / lower of one source row: (p(x1) - p(x0)) fx + p(x0) per output sample, the difference
+// taken in integers for integer samples.
+template <class T, class A>
+void horizontalRow(A* out, const T* s, const ColumnTaps& t, int n) {
+    const int32_t* a = t.a.data();
+    const int32_t* b = t.b.data();
+    const float* fx = t.fx.data();
+    if constexpr (std::is_integral_v<T>) {
+        if (t.whole) {  // (p1 - p0) * 0 + p0 is p0 exactly for finite samples
+            for (int k = 0; k < n; ++k) out[k] = A(s[a[k]]);
+            return;
+        }
+        using D = std::conditional_t<(sizeof(T) < 4), int, int64_t>;
+        for (int k = 0; k < n; ++k) out[k] = A(D(s[b[k]]) - D(s[a[k]])) * A(fx[k]) + A(s[a[k]]);
+    } else {
+        for (int k = 0; k < n; ++k) out[k] = (A(s[b[k]]) - A(s[a[k]])) * A(fx[k]) + A(s[a[k]]);
+    }
+}
+
+// trunc(upper + fy (lower - upper)), limited to the sample range for integer samples (a convex
+// combination stays in range; the limits only guard the conversion).
+template <class T, class A>
+void verticalRow(T* d, const A* upper, const A* lower, A fy, int n) {
+    for (int k = 0; k < n; ++k) {
+        const A v = upper[k] + fy * (lower[k] - upper[k]);
+        if constexpr (std::is_integral_v<T>) {
+            const A top = A(std::numeric_limits<T>::max());
+            d[k] = v <= A(0) ? T(0) : (v >= top ? std::numeric_limits<T>::max() : T(v));
+        } else {
+            d[k] = T(v);
+        }
+    }
+}
+
+#if PX_HAVE_AVX2_RESIZE
+// 8-bit horizontal row: 4-byte gathers at both taps, masked to their first byte; the same
+// single-precision products and sums as horizontalRow.
+__attribute__((target("avx2"))) void horizontalRow8Avx2(float* out, const uint8_t* s,
+                                                        const ColumnTaps& t, int n) {
+    const int32_t* a = t.a.data();
+    const int32_t* b = t.b.data();
+    const float* fx = t.fx.data();
+    const int* base = reinterpret_cast<const int*>(s);
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    const int safe = std::min(n, t.gatherSafe);
+    int k = 0;
+    if (t.whole) {
+        for (; k + 8 <= safe; k += 8) {
+            const __m256i ia = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + k));
+            const __m256i pa = _mm256_and_si256(_mm256_i32gather_epi32(base, ia, 1), low);
+            _mm256_storeu_ps(out + k, _mm256_cvtepi32_ps(pa));
+        }
+        for (; k < n; ++k) out[k] = float(s[a[k]]);
+        return;
+    }
+    for (; k + 8 <= safe; k += 8) {
+        const __m256i ia = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + k));
+        const __m256i ib = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + k));
+        const __m256i pa = _mm256_and_si256(_mm256_i32gather_epi32(base, ia, 1), low);
+        const __m256i pb = _mm256_and_si256(_mm256_i32gather_epi32(base, ib, 1), low);
+        const __m256 diff = _mm256_cvtepi32_ps(_mm256_sub_epi32(pb, pa));
+        const __m256 prod = _mm256_mul_ps(diff, _mm256_loadu_ps(fx + k));
+        _mm256_storeu_ps(out + k, _mm256_add_ps(prod, _mm256_cvtepi32_ps(pa)));
+    }
+    for (; k < n; ++k) out[k] = float(int(s[b[k]]) - int(s[a[k]])) * fx[k] + float(s[a[k]]);
+}
+
+// 8-bit vertical row, 16 samples a step: the blend, truncation (cvtt), and packing without
+// saturation ever taking effect (every value lies in 0 ... 255).
+__attribute__((target("avx2"))) void verticalRow8Avx2(uint8_t* d, const float* upper,
+                                                      const float* lower, float fy, int n) {
+    const __m256 f = _mm256_set1_ps(fy);
+    int k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const __m256 u0 = _mm256_loadu_ps(upper + k), u1 = _mm256_loadu_ps(upper + k + 8);
+        const __m256 l0 = _mm256_loadu_ps(lower + k), l1 = _mm256_loadu_ps(lower + k + 8);
+        const __m256 v0 = _mm256_add_ps(u0, _mm256_mul_ps(f, _mm256_sub_ps(l0, u0)));
+        const __m256 v1 = _mm256_add_ps(u1, _mm256_mul_ps(f, _mm256_sub_ps(l1, u1)));
+        __m256i w = _mm256_packus_epi32(_mm256_cvttps_epi32(v0), _mm256_cvttps_epi32(v1));
+        w = _mm256_permute4x64_epi64(w, 0xD8);
+        const __m128i bytes =
+            _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), bytes);
+    }
+    verticalRow<uint8_t, float>(d + k, upper + k, lower + k, fy, n - k);
+}
+#endif
+
+template <class T, class A>
+void rowH(A* out, const T* s, const ColumnTaps& t, int n) {
+#if PX_HAVE_AVX2_RESIZE
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        if (useAvx2()) return horizontalRow8Avx2(out, s, t, n);
+    }
+#endif
+    horizontalRow<T, A>(out, s, t, n);
+}
+
+template <class T, class A>
+void rowV(T* d, const A* upper, const A* lower, A fy, int n) {
+#if PX_HAVE_AVX2_RESIZE
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        if (useAvx2()) return verticalRow8Avx2(d, upper, lower, fy, n);
+    }
+#endif
+    verticalRow<T, A>(d, upper, lower, fy, n);
+}
+
+// Bilinear resampling of C interleaved channels of sample type T (C = 1 for one channel image),
+// interpolated in arithmetic type A (see the header for the arithmetic). Every channel is
+// independent, so the interleaved row is resampled as one row of w x C samples whose taps step
+// by C. The interpolation along a source row (upper, lower) depends only on that row and the
+// output sample, so it is done once per source row into a row buffer, reused by consecutive
+// output rows that read the same rows. For integer samples a zero fraction makes a tap's
+// weight exactly zero: fx = 0 everywhere gives the left taps themselves, and fy = 0 gives the
+// upper row, so the lower row is not interpolated at all. Every value is the one the formula
+// gives pixel by pixel.
+template <class T, class A>
+void resampleBilinear(unsigned char** dstRows, unsigned char** srcRows, CSize size, CRect r,
+                      int C) {
+    const int w = size.cx, h = size.cy;
+    const int n = w * C;
+    const float stepY = float(r.bottom - r.top) / float(h);
+    const ColumnTaps taps = makeTaps(w, r, C, sizeof(T));
     // Two row buffers and the source rows they hold (-1: none).
-    std::vector<A> bufA(static_cast<size_t>(w)), bufB(static_cast<size_t>(w));
+    std::vector<A> bufA(static_cast<size_t>(n)), bufB(static_cast<size_t>(n));
     A* const rowBuf[2] = {bufA.data(), bufB.data()};
     int rowOf[2] = {-1, -1};
     auto fill = [&](int slot, int sy) {
         rowOf[slot] = sy;
-        A* out = rowBuf[slot];
-        const T* s = reinterpret_cast<const T*>(srcRows[sy]);
-        for (int i = 0; i < w; ++i) {
-            const int a = x0s[size_t(i)], b = x1s[size_t(i)];
-            if constexpr (std::is_integral_v<T>) {
-                // The difference is taken in integers before it is scaled.
-                using D = std::conditional_t<(sizeof(T) < 4), int, int64_t>;
-                out[i] = A(D(s[b]) - D(s[a])) * fxs[size_t(i)] + A(s[a]);
-            } else {
-                out[i] = (A(s[b]) - A(s[a])) * fxs[size_t(i)] + A(s[a]);
-            }
-        }
+        rowH<T, A>(rowBuf[slot], reinterpret_cast<const T*>(srcRows[sy]), taps, n);
     };
     auto slotOf = [&](int sy) { return rowOf[0] == sy ? 0 : (rowOf[1] == sy ? 1 : -1); };
     float y = float(r.top);
     for (int j = 0; j < h; ++j, y += stepY) {
         const int y0 = std::min(static_cast<int>(y), r.bottom - 1);
+        const float fyf = float(y - std::floor(y));
+        T* d = reinterpret_cast<T*>(dstRows[j]);
+        if constexpr (std::is_integral_v<T>) {
+            if (fyf == 0.0f) {  // upper + 0 (lower - upper) is upper: row y0 alone
+                const T* s = reinterpret_cast<const T*>(srcRows[y0]);
+                if (taps.whole) {
+                    for (int k = 0; k < n; ++k) d[k] = s[taps.a[size_t(k)]];
+                    continue;
+                }
+                int s0 = slotOf(y0);
+                if (s0 < 0) {
+                    s0 = rowOf[0] == -1 ? 0 : (rowOf[1] == -1 ? 1 : 0);
+                    fill(s0, y0);
+                }
+                rowV<T, A>(d, rowBuf[s0], rowBuf[s0], A(0), n);
+                continue;
+            }
+        }
         const int y1 = std::min(y0 + 1, r.bottom - 1);
-        const A fy = A(float(y - std::floor(y)));
+        const A fy = A(fyf);
         // Fill only the rows not held yet, never over the other row this output row needs.
         int s0 = slotOf(y0);
         int s1 = y1 == y0 ? -2 : slotOf(y1);
@@ -76,19 +256,7 @@ void resampleBilinear(unsigned char** dstRows, unsigned char** srcRows, CSize si
             s1 = 1 - s0;
             fill(s1, y1);
         }
-        const A* upper = rowBuf[s0];
-        const A* lower = rowBuf[s1];
-        T* d = reinterpret_cast<T*>(dstRows[j]);
-        for (int i = 0; i < w; ++i) {
-            const A v = upper[i] + fy * (lower[i] - upper[i]);
-            if constexpr (std::is_integral_v<T>) {
-                // A convex combination stays in range; the limits only guard the conversion.
-                const A top = A(std::numeric_limits<T>::max());
-                d[i] = v <= A(0) ? T(0) : (v >= top ? std::numeric_limits<T>::max() : T(v));
-            } else {
-                d[i] = T(v);
-            }
-        }
+        rowV<T, A>(d, rowBuf[s0], rowBuf[s1], fy, n);
     }
 }
 
@@ -117,7 +285,36 @@ SampleKind sampleKindOf(const CPxImage& image) {
     }
 }
 
+// Resampling of C interleaved channels of the given sample type.
+void resampleKind(SampleKind kind, unsigned char** d, unsigned char** s, CSize size, CRect r,
+                  int C) {
+    switch (kind) {
+        case SampleKind::U8:
+            return resampleBilinear<uint8_t, float>(d, s, size, r, C);
+        case SampleKind::U16:
+            return resampleBilinear<uint16_t, float>(d, s, size, r, C);
+        case SampleKind::U32:
+            return resampleBilinear<uint32_t, double>(d, s, size, r, C);
+        case SampleKind::F32:
+            return resampleBilinear<float, float>(d, s, size, r, C);
+        case SampleKind::F64:
+            return resampleBilinear<double, double>(d, s, size, r, C);
+        case SampleKind::None:
+            return;
+    }
+}
+
 }  // namespace
+
+namespace px {
+namespace detail {
+
+void ForceBaselineResizeKernels(bool baselineOnly) {
+    g_baselineOnly.store(baselineOnly, std::memory_order_relaxed);
+}
+
+}  // namespace detail
+}  // namespace px
 
 CPxImageTransform::CPxImageTransform()
     : m_pSrcImage(nullptr),
@@ -164,23 +361,23 @@ void CPxImageTransform::CleanChannel() {
 }
 
 int CPxImageTransform::_Resize8(unsigned char** dst, unsigned char** src, CSize size, CRect rect) {
-    resampleBilinear<uint8_t, float>(dst, src, size, rect);
+    resampleBilinear<uint8_t, float>(dst, src, size, rect, 1);
     return 1;
 }
 
 int CPxImageTransform::_Resize16(unsigned char** dst, unsigned char** src, CSize size, CRect rect) {
-    resampleBilinear<uint16_t, float>(dst, src, size, rect);
+    resampleBilinear<uint16_t, float>(dst, src, size, rect, 1);
     return 1;
 }
 
 int CPxImageTransform::_Resize32(unsigned char** dst, unsigned char** src, CSize size, CRect rect) {
-    resampleBilinear<uint32_t, double>(dst, src, size, rect);
+    resampleBilinear<uint32_t, double>(dst, src, size, rect, 1);
     return 1;
 }
 
 int CPxImageTransform::_Resize32f(unsigned char** dst, unsigned char** src, CSize size,
                                   CRect rect) {
-    resampleBilinear<float, float>(dst, src, size, rect);
+    resampleBilinear<float, float>(dst, src, size, rect, 1);
     return 1;
 }
 
@@ -206,37 +403,24 @@ int CPxImageTransform::Resize(CSize size, CRect rect, CPxImage* target) {
 
     CPxTimeCounter counter;
     counter.Begin();
-    // A one-channel image is its own channel: its rows are resampled in place of the split
-    // copies (the same bytes), which saves two copies of the image.
-    const bool single = work.GetChannelCount() == 1;
-    if (single) {
+    // Every channel is resampled on its own, so the interleaved rows of the working copy are
+    // resampled straight into the destination: the same samples a split into channel images,
+    // one resampling per channel and a merge would give, without copying the image twice. Only
+    // rows too wide for 32-bit sample offsets take the channel images.
+    const int channels = work.GetChannelCount();
+    const bool interleaved =
+        channels * work.GetChannelByte() == work.GetByteCount() &&
+        int64_t(std::max(work.Width(), size.cx)) * channels <= std::numeric_limits<int32_t>::max();
+    if (interleaved) {
         CleanChannel();
-        m_nChannel = 1;
+        m_nChannel = channels;
         m_nChannelByte = work.GetChannelByte();
+        resampleKind(kind, dst.Get2DData(), m_WorkImage.Get2DData(), size, rect, channels);
     } else {
         InitChannel();
-    }
-    for (int i = 0; i < m_nChannel; ++i) {
-        unsigned char** d = single ? dst.Get2DData() : GetDstChannel(i)->Get2DData();
-        unsigned char** s = single ? m_WorkImage.Get2DData() : GetSrcChannel(i)->Get2DData();
-        switch (kind) {
-            case SampleKind::U8:
-                _Resize8(d, s, size, rect);
-                break;
-            case SampleKind::U16:
-                _Resize16(d, s, size, rect);
-                break;
-            case SampleKind::U32:
-                _Resize32(d, s, size, rect);
-                break;
-            case SampleKind::F32:
-                _Resize32f(d, s, size, rect);
-                break;
-            case SampleKind::F64:
-                resampleBilinear<double, double>(d, s, size, rect);
-                break;
-            case SampleKind::None:
-                break;
+        for (int i = 0; i < m_nChannel; ++i) {
+            resampleKind(kind, GetDstChannel(i)->Get2DData(), GetSrcChannel(i)->Get2DData(), size,
+                         rect, 1);
         }
     }
     const double seconds = counter.End();
@@ -244,7 +428,7 @@ int CPxImageTransform::Resize(CSize size, CRect rect, CPxImage* target) {
     std::snprintf(text, sizeof text, "Resize : %f", seconds);
     AfxMessageBox(text);
 
-    if (!single) ChannelToImage(&dst, &m_DstChannels);
+    if (!interleaved) ChannelToImage(&dst, &m_DstChannels);
     CleanChannel();
     if (dst.GetColorModel() != model) {
         // The merge names the model by its bit count alone (three 8-bit channels are RGB);

@@ -1,9 +1,11 @@
 // CPxImageTransform: a channel-based resizer with bilinear interpolation.
 //
 // The transform keeps a working copy of its source, so the source itself may be the target.
-// Resize splits the working copy and the (re-created) destination into one image per channel
-// (CPxImageUtil::SplitChannel), resamples every channel pair and merges the destination
-// channels back. The time the channels took is shown to the user through the message box
+// Resize resamples every channel of the working copy on its own into the (re-created)
+// destination, with the result a split into channel images (CPxImageUtil::SplitChannel), one
+// resampling per channel pair and a merge would give; the interleaved rows are resampled in
+// place of the channel images, which saves copying the image twice. The resampling time is
+// shown to the user through the message box
 // (AfxMessageBox, "Resize : %f" with the seconds); install a message sink to capture or silence
 // it.
 //
@@ -21,6 +23,14 @@
 #include "pxvision/platform/PxArray.h"
 #include "pxvision/platform/PxExport.h"
 #include "pxvision/platform/PxGeometry.h"
+
+namespace px {
+namespace detail {
+// With true, the resampling uses only its baseline row code, not the processor-specific
+// versions (for tests comparing both); false restores the choice by processor.
+PX_API void ForceBaselineResizeKernels(bool baselineOnly);
+}  // namespace detail
+}  // namespace px
 
 class PX_API CPxImageTransform {
 public:

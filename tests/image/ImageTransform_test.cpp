@@ -135,6 +135,76 @@ TEST(ImageTransform, AgreesWithThePerPixelFormula) {
     }
 }
 
+// The oracle's result for the image's sample type.
+void oracleFor(const CPxImage& img, CPxImage& want, CSize sz, CRect r) {
+    switch (img.GetDataFormat()) {
+        case PXDF_8U:
+        case PXDF_8U_C3:
+        case PXDF_8U_C4:
+            return oracle<uint8_t, float>(img, want, sz, r);
+        case PXDF_16U:
+        case PXDF_16U_C3:
+            return oracle<uint16_t, float>(img, want, sz, r);
+        case PXDF_32:
+            return oracle<uint32_t, double>(img, want, sz, r);
+        case PXDF_32F:
+        case PXDF_32F_C3:
+            return oracle<float, float>(img, want, sz, r);
+        default:
+            return oracle<double, double>(img, want, sz, r);
+    }
+}
+
+// The resampling takes shortcuts where a weight is exactly zero (whole-number steps: every
+// column or row is a source pixel) and has processor-specific row code; all of it must give
+// the formula's values on both the baseline and the processor-specific rows: integer down-
+// and upscaling, fractional factors, one-pixel sources and outputs, odd and wide rows, and
+// rectangles that end inside the image or at its edges.
+TEST(ImageTransform, EveryPathAgreesWithThePerPixelFormula) {
+    MessageCapture capture;
+    struct Case {
+        CSize src;
+        CRect rect;  // top = bottom: the whole image
+        CSize out;
+    };
+    const Case cases[] = {
+        {CSize(64, 40), CRect(0, 0, 0, 0), CSize(32, 20)},        // halving: whole taps, fy = 0
+        {CSize(99, 61), CRect(0, 0, 0, 0), CSize(33, 61)},        // a third across, same height
+        {CSize(203, 37), CRect(0, 0, 0, 0), CSize(157, 23)},      // fractional, wide odd rows
+        {CSize(203, 37), CRect(5, 3, 203, 37), CSize(66, 17)},    // rectangle at the right edge
+        {CSize(203, 37), CRect(11, 4, 190, 30), CSize(179, 52)},  // whole-number step 1 (crop)
+        {CSize(45, 9), CRect(2, 1, 41, 8), CSize(131, 40)},       // upscaling inside the image
+        {CSize(17, 5), CRect(0, 0, 0, 0), CSize(100, 25)},        // upscaling, right edge clamps
+        {CSize(1, 1), CRect(0, 0, 0, 0), CSize(19, 7)},           // one source pixel
+        {CSize(37, 29), CRect(0, 0, 0, 0), CSize(1, 1)},          // one output pixel
+        {CSize(1, 30), CRect(0, 0, 0, 0), CSize(3, 11)},          // one column
+        {CSize(300, 1), CRect(0, 0, 0, 0), CSize(77, 2)},         // one row
+    };
+    for (bool baseline : {false, true}) {
+        px::detail::ForceBaselineResizeKernels(baseline);
+        for (PXT_ColorModel model :
+             {PXCM_GRAY8, PXCM_RGB24, PXCM_RGBA32, PXCM_GRAY16, PXCM_INT32, PXCM_FLOAT32}) {
+            for (const Case& c : cases) {
+                CPxImage img(model, c.src.cx, c.src.cy, 1);
+                if (img.GetDataFormat() == PXDF_32F) {
+                    FillRandomFloat(img, unsigned(model) + unsigned(c.src.cx));
+                } else {
+                    FillRandom(img, unsigned(model) + unsigned(c.src.cx));
+                }
+                CPxImageTransform t;
+                t.SetImage(&img);
+                CPxImage out, want;
+                ASSERT_EQ(t.Resize(c.out, c.rect, &out), 1);
+                oracleFor(img, want, c.out, c.rect.top == c.rect.bottom ? img.GetRect() : c.rect);
+                ASSERT_TRUE(SamePixels(out, want))
+                    << "model " << model << " baseline " << baseline << " " << c.src.cx << "x"
+                    << c.src.cy << " -> " << c.out.cx << "x" << c.out.cy;
+            }
+        }
+    }
+    px::detail::ForceBaselineResizeKernels(false);
+}
+
 TEST(ImageTransform, ShowsTheTimeAndKeepsTheModel) {
     CPxImage img(PXCM_HSI24, 8, 6, 1);
     FillRandom(img, 3);
