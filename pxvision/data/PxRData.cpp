@@ -275,7 +275,7 @@ void PXF_RDSet(PXT_RDataType type, void*& data, void* src) {
             freeBlock(data);
             data = fresh;
         }
-        if (n) std::memcpy(data, src, n);
+        if (n && data != src) std::memcpy(data, src, n);
         return;
     }
     if (!data) PXF_RDAlloc(type, data, 0);

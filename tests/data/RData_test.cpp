@@ -52,6 +52,11 @@ TEST(RDataBlock, SetCopiesWholeBlockAndKeepsItsLength) {
     EXPECT_EQ(PXF_RDSizeOf(PXRD_BLOCK, big), 16);
     EXPECT_EQ(std::string(static_cast<char*>(big), 16), "0123456789zzzzzz");
 
+    void* same = src;
+    PXF_RDSet(PXRD_BLOCK, same, src);  // onto itself: the block stays as it is
+    EXPECT_EQ(same, src);
+    EXPECT_EQ(std::memcmp(src, "0123456789", 10), 0);
+
     char out[10];
     PXF_RDGet(PXRD_BLOCK, out, src);
     EXPECT_EQ(std::memcmp(out, "0123456789", 10), 0);
