@@ -1,14 +1,13 @@
-// Geometric transforms: nearest and bilinear resizing 2048 -> 1024, the 90-degree turn and the
-// rotation by 45 degrees, beside OpenCV's resize, rotate and warpAffine when it is installed
-// and a memcpy of the image as the memory-speed baseline.
+// Geometric transforms: nearest and bilinear resizing 2048 -> 1024, bilinear resizing
+// 2048 -> 1400 (op 4), the 90-degree turn and the rotation by 45 degrees, beside OpenCV's
+// resize, rotate and warpAffine when it is installed and a memcpy of the image as the
+// memory-speed baseline.
 //
 // Images are 2048 x 2048, 8-bit grey (argument 1) or 24-bit colour (argument 3), random
 // pixels. BM_Ratio times both libraries in the same loop and reports ratio = pxvision time /
 // OpenCV time (at most 1.0 is the aim), with OpenCV on one thread as pxvision is (argument
 // cvthreads:1) and on its default thread pool (cvthreads:0); BM_OpenCV runs on the default
-// pool. Mpix counts output pixels per
-// second. The bilinear resize goes through the channel split of CPxImageTransform and so copies
-// every channel twice; its message box is silenced.
+// pool. Mpix counts output pixels per second. The bilinear resize's message box is silenced.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -52,10 +51,16 @@ struct QuietMessages {
     }
 } quiet;
 
-enum Op { kNearest = 0, kBilinear = 1, kTurn90 = 2, kRotate45 = 3 };
+enum Op { kNearest = 0, kBilinear = 1, kTurn90 = 2, kRotate45 = 3, kBilinearOdd = 4 };
+
+// The odd bilinear size: 2048 / 1400 is no whole number, so every output pixel blends four
+// source pixels (at 2048 -> 1024 every position is a source pixel centre, and the resize of
+// the formula is an exact subsampling, while OpenCV averages 2 x 2 blocks there).
+constexpr int kOddSide = 1400;
 
 double OutPixels(Op op) {
     if (op == kNearest || op == kBilinear) return double(kSide / 2) * (kSide / 2);
+    if (op == kBilinearOdd) return double(kOddSide) * kOddSide;
     if (op == kTurn90) return double(kSide) * kSide;
     return 2896.0 * 2896.0;  // 2048 x (cos 45 + sin 45), truncated
 }
@@ -69,6 +74,9 @@ void RunOurs(Op op, CPxImage& src, CPxImage& out, CPxImageTransform& transform) 
             break;
         case kBilinear:
             transform.Resize(CSize(kSide / 2, kSide / 2), CRect(0, 0, 0, 0), &out);
+            break;
+        case kBilinearOdd:
+            transform.Resize(CSize(kOddSide, kOddSide), CRect(0, 0, 0, 0), &out);
             break;
         case kTurn90:
             util.Rotate(out, 90);
@@ -104,7 +112,7 @@ void BM_Pxvision(benchmark::State& state) {
 }
 BENCHMARK(BM_Pxvision)
     ->ArgNames({"op", "ch"})
-    ->ArgsProduct({{kNearest, kBilinear, kTurn90, kRotate45}, {1, 3}})
+    ->ArgsProduct({{kNearest, kBilinear, kTurn90, kRotate45, kBilinearOdd}, {1, 3}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -127,6 +135,9 @@ void RunOpenCV(Op op, const cv::Mat& src, cv::Mat& out) {
             break;
         case kBilinear:
             cv::resize(src, out, cv::Size(kSide / 2, kSide / 2), 0, 0, cv::INTER_LINEAR);
+            break;
+        case kBilinearOdd:
+            cv::resize(src, out, cv::Size(kOddSide, kOddSide), 0, 0, cv::INTER_LINEAR);
             break;
         case kTurn90:
             cv::rotate(src, out, cv::ROTATE_90_CLOCKWISE);
@@ -156,7 +167,7 @@ void BM_OpenCV(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenCV)
     ->ArgNames({"op", "ch"})
-    ->ArgsProduct({{kNearest, kBilinear, kTurn90, kRotate45}, {1, 3}})
+    ->ArgsProduct({{kNearest, kBilinear, kTurn90, kRotate45, kBilinearOdd}, {1, 3}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -196,7 +207,7 @@ void BM_Ratio(benchmark::State& state) {
 }
 BENCHMARK(BM_Ratio)
     ->ArgNames({"op", "ch", "cvthreads"})
-    ->ArgsProduct({{kNearest, kBilinear, kTurn90, kRotate45}, {1, 3}, {1, 0}})
+    ->ArgsProduct({{kNearest, kBilinear, kTurn90, kRotate45, kBilinearOdd}, {1, 3}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 #endif

@@ -47,6 +47,15 @@ bool useAvx2() {
 }
 #endif
 
+// For 8-bit samples: a block of output samples whose taps all lie in the 32 bytes of the
+// source row from base on, picked by two byte shuffles of the window's halves (0x80: none).
+// Blocks of whole taps hold 16 left taps; other blocks 8 left taps, then their 8 right taps.
+struct ByteWindow {
+    int32_t base;  // -1: the block's taps do not fit into one window
+    uint8_t lo[16];
+    uint8_t hi[16];
+};
+
 // The horizontal taps of every output sample, the same in every row. Samples are addressed in
 // elements of the interleaved row: output sample k = i * C + c (column i, channel c) reads the
 // source elements a[k] = x0 * C + c and b[k] = x1 * C + c with the fraction fx of column i.
@@ -55,6 +64,8 @@ struct ColumnTaps {
     std::vector<float> fx;
     bool whole = true;   // every fx is 0: each output sample is its left tap
     int gatherSafe = 0;  // the first samples whose taps start 4 bytes or more before the row end
+    std::vector<ByteWindow> windows;  // 8-bit samples: one per block of blockSize samples
+    int blockSize = 8;
 };
 
 ColumnTaps makeTaps(int w, const CRect& r, int C, size_t sampleBytes) {
@@ -84,6 +95,25 @@ ColumnTaps makeTaps(int w, const CRect& r, int C, size_t sampleBytes) {
     int safe = int(n);
     while (safe > 0 && int64_t(t.b[size_t(safe - 1)]) * int64_t(sampleBytes) + 4 > rowBytes) --safe;
     t.gatherSafe = safe;
+    if (sampleBytes == 1) {
+        t.blockSize = t.whole ? 16 : 8;
+        const size_t per = size_t(t.blockSize);
+        t.windows.resize(n / per);
+        for (size_t q = 0; q < t.windows.size(); ++q) {
+            ByteWindow& win = t.windows[q];
+            const size_t k0 = q * per;
+            const int32_t base = t.a[k0];
+            bool fits = int64_t(base) + 32 <= rowBytes;  // both 16-byte loads inside the row
+            for (size_t j = 0; j < 16; ++j) {
+                const int32_t tap = t.whole ? t.a[k0 + j] : (j < 8 ? t.a[k0 + j] : t.b[k0 + j - 8]);
+                const int32_t off = tap - base;
+                fits = fits && off >= 0 && off < 32;
+                win.lo[j] = off >= 0 && off < 16 ? uint8_t(off) : uint8_t(0x80);
+                win.hi[j] = off >= 16 && off < 32 ? uint8_t(off - 16) : uint8_t(0x80);
+            }
+            win.base = fits ? base : -1;
+        }
+    }
     return t;
 }
 
@@ -122,8 +152,18 @@ void verticalRow(T* d, const A* upper, const A* lower, A fy, int n) {
 }
 
 #if PX_HAVE_AVX2_RESIZE
-// 8-bit horizontal row: 4-byte gathers at both taps, masked to their first byte; the same
-// single-precision products and sums as horizontalRow.
+// The 16 tap bytes of one window.
+__attribute__((target("avx2"))) inline __m128i pickBytes(const uint8_t* s, const ByteWindow& w) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + w.base));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + w.base + 16));
+    const __m128i mlo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w.lo));
+    const __m128i mhi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w.hi));
+    return _mm_or_si128(_mm_shuffle_epi8(lo, mlo), _mm_shuffle_epi8(hi, mhi));
+}
+
+// 8-bit horizontal row: the taps of each block picked from its window (or, for blocks that do
+// not fit one, gathered by 4-byte loads masked to their first byte); the same single-precision
+// products and sums as horizontalRow.
 __attribute__((target("avx2"))) void horizontalRow8Avx2(float* out, const uint8_t* s,
                                                         const ColumnTaps& t, int n) {
     const int32_t* a = t.a.data();
@@ -131,27 +171,68 @@ __attribute__((target("avx2"))) void horizontalRow8Avx2(float* out, const uint8_
     const float* fx = t.fx.data();
     const int* base = reinterpret_cast<const int*>(s);
     const __m256i low = _mm256_set1_epi32(0xFF);
-    const int safe = std::min(n, t.gatherSafe);
+    const int per = t.blockSize;
     int k = 0;
-    if (t.whole) {
-        for (; k + 8 <= safe; k += 8) {
-            const __m256i ia = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + k));
-            const __m256i pa = _mm256_and_si256(_mm256_i32gather_epi32(base, ia, 1), low);
-            _mm256_storeu_ps(out + k, _mm256_cvtepi32_ps(pa));
+    for (size_t q = 0; k + per <= n; ++q, k += per) {
+        const ByteWindow& win = t.windows[q];
+        if (t.whole) {
+            if (win.base >= 0) {
+                const __m128i v = pickBytes(s, win);
+                _mm256_storeu_ps(out + k, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(v)));
+                _mm256_storeu_ps(out + k + 8,
+                                 _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(v, 8))));
+            } else if (k + per <= t.gatherSafe) {
+                for (int h = 0; h < per; h += 8) {
+                    const __m256i ia =
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + k + h));
+                    const __m256i pa = _mm256_and_si256(_mm256_i32gather_epi32(base, ia, 1), low);
+                    _mm256_storeu_ps(out + k + h, _mm256_cvtepi32_ps(pa));
+                }
+            } else {
+                for (int h = k; h < k + per; ++h) out[h] = float(s[a[h]]);
+            }
+            continue;
         }
-        for (; k < n; ++k) out[k] = float(s[a[k]]);
-        return;
-    }
-    for (; k + 8 <= safe; k += 8) {
-        const __m256i ia = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + k));
-        const __m256i ib = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + k));
-        const __m256i pa = _mm256_and_si256(_mm256_i32gather_epi32(base, ia, 1), low);
-        const __m256i pb = _mm256_and_si256(_mm256_i32gather_epi32(base, ib, 1), low);
+        __m256i pa, pb;
+        if (win.base >= 0) {
+            const __m128i v = pickBytes(s, win);
+            pa = _mm256_cvtepu8_epi32(v);
+            pb = _mm256_cvtepu8_epi32(_mm_srli_si128(v, 8));
+        } else if (k + per <= t.gatherSafe) {
+            const __m256i ia = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + k));
+            const __m256i ib = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + k));
+            pa = _mm256_and_si256(_mm256_i32gather_epi32(base, ia, 1), low);
+            pb = _mm256_and_si256(_mm256_i32gather_epi32(base, ib, 1), low);
+        } else {
+            for (int h = k; h < k + per; ++h) {
+                out[h] = float(int(s[b[h]]) - int(s[a[h]])) * fx[h] + float(s[a[h]]);
+            }
+            continue;
+        }
         const __m256 diff = _mm256_cvtepi32_ps(_mm256_sub_epi32(pb, pa));
         const __m256 prod = _mm256_mul_ps(diff, _mm256_loadu_ps(fx + k));
         _mm256_storeu_ps(out + k, _mm256_add_ps(prod, _mm256_cvtepi32_ps(pa)));
     }
-    for (; k < n; ++k) out[k] = float(int(s[b[k]]) - int(s[a[k]])) * fx[k] + float(s[a[k]]);
+    for (; k < n; ++k) {
+        out[k] =
+            t.whole ? float(s[a[k]]) : float(int(s[b[k]]) - int(s[a[k]])) * fx[k] + float(s[a[k]]);
+    }
+}
+
+// 8-bit output row of whole taps on a whole row position: the left taps themselves.
+__attribute__((target("avx2"))) void leftTapsRow8Avx2(uint8_t* d, const uint8_t* s,
+                                                      const ColumnTaps& t, int n) {
+    const int32_t* a = t.a.data();
+    int k = 0;
+    for (size_t q = 0; k + 16 <= n; ++q, k += 16) {
+        const ByteWindow& win = t.windows[q];
+        if (win.base >= 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), pickBytes(s, win));
+        } else {
+            for (int h = k; h < k + 16; ++h) d[h] = s[a[h]];
+        }
+    }
+    for (; k < n; ++k) d[k] = s[a[k]];
 }
 
 // 8-bit vertical row, 16 samples a step: the blend, truncation (cvtt), and packing without
@@ -174,6 +255,16 @@ __attribute__((target("avx2"))) void verticalRow8Avx2(uint8_t* d, const float* u
     verticalRow<uint8_t, float>(d + k, upper + k, lower + k, fy, n - k);
 }
 #endif
+
+template <class T>
+void leftTaps(T* d, const T* s, const ColumnTaps& t, int n) {
+#if PX_HAVE_AVX2_RESIZE
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        if (useAvx2()) return leftTapsRow8Avx2(d, s, t, n);
+    }
+#endif
+    for (int k = 0; k < n; ++k) d[k] = s[t.a[size_t(k)]];
+}
 
 template <class T, class A>
 void rowH(A* out, const T* s, const ColumnTaps& t, int n) {
@@ -229,7 +320,7 @@ void resampleBilinear(unsigned char** dstRows, unsigned char** srcRows, CSize si
             if (fyf == 0.0f) {  // upper + 0 (lower - upper) is upper: row y0 alone
                 const T* s = reinterpret_cast<const T*>(srcRows[y0]);
                 if (taps.whole) {
-                    for (int k = 0; k < n; ++k) d[k] = s[taps.a[size_t(k)]];
+                    leftTaps<T>(d, s, taps, n);
                     continue;
                 }
                 int s0 = slotOf(y0);

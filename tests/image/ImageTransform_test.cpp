@@ -172,6 +172,7 @@ TEST(ImageTransform, EveryPathAgreesWithThePerPixelFormula) {
         {CSize(99, 61), CRect(0, 0, 0, 0), CSize(33, 61)},        // a third across, same height
         {CSize(203, 37), CRect(0, 0, 0, 0), CSize(157, 23)},      // fractional, wide odd rows
         {CSize(203, 37), CRect(5, 3, 203, 37), CSize(66, 17)},    // rectangle at the right edge
+        {CSize(203, 37), CRect(0, 0, 0, 0), CSize(41, 9)},        // taps far apart
         {CSize(203, 37), CRect(11, 4, 190, 30), CSize(179, 52)},  // whole-number step 1 (crop)
         {CSize(45, 9), CRect(2, 1, 41, 8), CSize(131, 40)},       // upscaling inside the image
         {CSize(17, 5), CRect(0, 0, 0, 0), CSize(100, 25)},        // upscaling, right edge clamps
