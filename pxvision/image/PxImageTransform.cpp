@@ -172,16 +172,19 @@ __attribute__((target("avx2"))) void horizontalRow8Avx2(float* out, const uint8_
     const int* base = reinterpret_cast<const int*>(s);
     const __m256i low = _mm256_set1_epi32(0xFF);
     const int per = t.blockSize;
+    const bool whole = t.whole;
+    const int safe = t.gatherSafe;
+    const ByteWindow* windows = t.windows.data();
     int k = 0;
     for (size_t q = 0; k + per <= n; ++q, k += per) {
-        const ByteWindow& win = t.windows[q];
-        if (t.whole) {
+        const ByteWindow& win = windows[q];
+        if (whole) {
             if (win.base >= 0) {
                 const __m128i v = pickBytes(s, win);
                 _mm256_storeu_ps(out + k, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(v)));
                 _mm256_storeu_ps(out + k + 8,
                                  _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(v, 8))));
-            } else if (k + per <= t.gatherSafe) {
+            } else if (k + per <= safe) {
                 for (int h = 0; h < per; h += 8) {
                     const __m256i ia =
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + k + h));
@@ -198,7 +201,7 @@ __attribute__((target("avx2"))) void horizontalRow8Avx2(float* out, const uint8_
             const __m128i v = pickBytes(s, win);
             pa = _mm256_cvtepu8_epi32(v);
             pb = _mm256_cvtepu8_epi32(_mm_srli_si128(v, 8));
-        } else if (k + per <= t.gatherSafe) {
+        } else if (k + per <= safe) {
             const __m256i ia = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + k));
             const __m256i ib = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + k));
             pa = _mm256_and_si256(_mm256_i32gather_epi32(base, ia, 1), low);
@@ -223,9 +226,10 @@ __attribute__((target("avx2"))) void horizontalRow8Avx2(float* out, const uint8_
 __attribute__((target("avx2"))) void leftTapsRow8Avx2(uint8_t* d, const uint8_t* s,
                                                       const ColumnTaps& t, int n) {
     const int32_t* a = t.a.data();
+    const ByteWindow* windows = t.windows.data();
     int k = 0;
     for (size_t q = 0; k + 16 <= n; ++q, k += 16) {
-        const ByteWindow& win = t.windows[q];
+        const ByteWindow& win = windows[q];
         if (win.base >= 0) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), pickBytes(s, win));
         } else {
