@@ -415,10 +415,25 @@ int CPxImage::GetImage(CPxImage& dst, CRect r) const {
 
 void px::NearestIndexMap(int srcStart, int srcLen, int dstLen, int* index) {
     const float step = static_cast<float>(double(srcLen) / double(dstLen));
-    const int last = srcLen - 1;
+    const int last = srcStart + srcLen - 1;
+    if (step >= 1.0f) {
+        // Shrinking or equal size: the position starts at the first source index and grows by
+        // the step (each sum rounded to a 32-bit float); the index is the position rounded
+        // half away from zero, at most the last index.
+        float position = static_cast<float>(srcStart);
+        for (int i = 0; i < dstLen; ++i) {
+            const double rounded = std::floor(double(position) + 0.5);
+            index[i] = rounded >= double(last) ? last : static_cast<int>(rounded);
+            position = static_cast<float>(position + step);
+        }
+        return;
+    }
+    // Enlarging: rounding the stepped position would shift the picture by half a source pixel
+    // (2 -> 4 would read 0, 1, 1, 1). Destination pixel centres map onto the source pixel
+    // under them instead, so an integer enlargement repeats every pixel equally (0, 0, 1, 1).
     for (int i = 0; i < dstLen; ++i) {
         const int k = static_cast<int>(std::floor((i + 0.5) * double(step)));
-        index[i] = srcStart + std::min(std::max(k, 0), last);
+        index[i] = srcStart + std::min(std::max(k, 0), srcLen - 1);
     }
 }
 

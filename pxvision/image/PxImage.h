@@ -179,11 +179,10 @@ public:
     // outside this image reads as zero bytes. dst must be another image (nothing is done when
     // it is this one). Returns 0 (there is no failure case).
     int GetImage(CPxImage& dst, CRect r) const;
-    // Nearest-neighbour scaled copy of srcRect of src into dstRect of this image. Sample i of a
-    // destination span of length n maps to source left + floor((i + 0.5) x step), step =
-    // (source length / n) as a 32-bit float, at most the span's last index: pixel centres map
-    // onto pixel centres, so an integer enlargement repeats each pixel in a block and a copy of
-    // equal size is exact (px::NearestIndexMap, shared with CPxImageUtil::Resize). An empty
+    // Nearest-neighbour scaled copy of srcRect of src into dstRect of this image, column and
+    // row indices from px::NearestIndexMap (shared with CPxImageUtil::Resize): shrinking steps
+    // a float position and rounds it, enlarging maps pixel centres onto pixel centres, so an
+    // integer enlargement repeats each pixel in a block and a copy of equal size is exact. An empty
     // dstRect copies nothing and returns 1. Returns 0 (nothing copied) when a rectangle does
     // not lie inside its image or the pixel sizes differ; else 1. src may be this image only
     // when the rectangles do not overlap.
@@ -299,11 +298,16 @@ inline LONG PelsPerMeterToDPI(LONG ppm) {
     return static_cast<LONG>(ppm * 0.0254 + (ppm >= 0 ? 0.5 : -0.5));
 }
 
-// Source index map of a nearest-neighbour resampling: for i = 0 .. dstLen - 1,
-// index[i] = srcStart + floor((i + 0.5) x step) with step = float(srcLen / dstLen), limited to
-// srcStart + srcLen - 1. Pixel centres map onto pixel centres: dstLen = 2 x srcLen repeats
-// every source index twice, dstLen = srcLen is the identity. srcLen, dstLen >= 1; index holds
-// dstLen entries.
+// Source index map of a nearest-neighbour resampling of srcLen source pixels (from srcStart)
+// onto dstLen destination pixels, step = float(srcLen / dstLen), every index at most
+// srcStart + srcLen - 1:
+//  - shrinking or equal size (step >= 1): a float position starts at srcStart and grows by the
+//    step after each pixel (each sum rounded to float); the index is the position rounded half
+//    away from zero. dstLen = srcLen is the identity.
+//  - enlarging (step < 1): index[i] = srcStart + floor((i + 0.5) x step), pixel centres onto
+//    pixel centres, so dstLen = 2 x srcLen repeats every source index twice. (Rounding the
+//    stepped position here would shift the picture by half a source pixel.)
+// srcLen, dstLen >= 1; index holds dstLen entries.
 PX_API void NearestIndexMap(int srcStart, int srcLen, int dstLen, int* index);
 
 }  // namespace px

@@ -100,8 +100,8 @@ public:
     // non-finite angle; else 1.
     int Rotate(CPxImage& target, float degrees);
     // Nearest-neighbour resampling of rect of the bound image to size; a rectangle with top =
-    // bottom stands for the whole image. Sample i of an output row of length n reads column
-    // left + floor((i + 0.5) x step), step = float(width / n), as CPxImage::SetImage does (pixel
+    // bottom stands for the whole image. Source columns and rows come from px::NearestIndexMap,
+    // as in CPxImage::SetImage (shrinking rounds a stepped float position, enlarging maps pixel
     // centres onto pixel centres). 0 (target unchanged) when the rectangle is empty or does not
     // lie inside the image, or the size is not positive; else 1.
     int Resize(CPxImage& target, CSize size, CRect rect);

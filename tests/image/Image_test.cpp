@@ -374,7 +374,8 @@ TEST(Image, GetImageCopiesAndZeroesTheOutside) {
     EXPECT_EQ(src.Width(), 4);
 }
 
-TEST(Image, NearestIndexMapMapsCentresOntoCentres) {
+// Shrinking follows the stepped, rounded position; enlarging maps pixel centres onto centres.
+TEST(Image, NearestIndexMapRoundsWhenShrinkingAndCentresWhenEnlarging) {
     struct {
         int start, srcLen, dstLen;
         std::vector<int> expected;
@@ -382,10 +383,11 @@ TEST(Image, NearestIndexMapMapsCentresOntoCentres) {
         {0, 2, 4, {0, 0, 1, 1}},  // enlargement repeats in blocks
         {5, 3, 3, {5, 6, 7}},     // same size: identity
         {0, 3, 9, {0, 0, 0, 1, 1, 1, 2, 2, 2}},
-        {0, 9, 4, {1, 3, 5, 7}},  // reduction samples the block centres
-        {0, 4, 1, {2}},
+        {0, 9, 4, {0, 2, 5, 7}},  // reduction: positions 0, 2.25, 4.5, 6.75 rounded
+        {0, 4, 1, {0}},
         {2, 1, 3, {2, 2, 2}},
-        {0, 5, 2, {1, 3}},
+        {0, 5, 2, {0, 3}},        // 2.5 rounds away from zero
+        {3, 4, 2, {3, 5}},        // the position starts at the first source index
     };
     for (const auto& c : cases) {
         std::vector<int> got(c.dstLen);
