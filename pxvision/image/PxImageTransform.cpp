@@ -493,11 +493,6 @@ int CPxImageTransform::Resize(CSize size, CRect rect, CPxImage* target) {
     SetDstImage(target);
     CPxImage& dst = *m_pDstImage;
     const PXT_ColorModel model = work.GetColorModel();
-    dst.Create(model, size.cx, size.cy, 1);
-    if (!dst.CheckCreated()) return 0;
-
-    CPxTimeCounter counter;
-    counter.Begin();
     // Every channel is resampled on its own, so the interleaved rows of the working copy are
     // resampled straight into the destination: the same samples a split into channel images,
     // one resampling per channel and a merge would give, without copying the image twice. Only
@@ -506,6 +501,24 @@ int CPxImageTransform::Resize(CSize size, CRect rect, CPxImage* target) {
     const bool interleaved =
         channels * work.GetChannelByte() == work.GetByteCount() &&
         int64_t(std::max(work.Width(), size.cx)) * channels <= std::numeric_limits<int32_t>::max();
+    if (interleaved) {
+        // Every pixel is written below: only the row padding is cleared, as a cleared image
+        // would have it.
+        dst.Create(model, size.cx, size.cy, 0);
+        if (!dst.CheckCreated()) return 0;
+        const size_t used = size_t(size.cx) * size_t(dst.GetByteCount());
+        const size_t stride = size_t(dst.GetDataWidthBytes());
+        if (stride > used) {
+            for (int y = 0; y < size.cy; ++y)
+                std::memset(dst.GetLineData(y) + used, 0, stride - used);
+        }
+    } else {
+        dst.Create(model, size.cx, size.cy, 1);
+        if (!dst.CheckCreated()) return 0;
+    }
+
+    CPxTimeCounter counter;
+    counter.Begin();
     if (interleaved) {
         CleanChannel();
         m_nChannel = channels;

@@ -206,6 +206,28 @@ TEST(ImageTransform, EveryPathAgreesWithThePerPixelFormula) {
     px::detail::ForceBaselineResizeKernels(false);
 }
 
+// The destination is re-created as a cleared image: a reused pixel block full of old bytes
+// keeps none of them in the row padding.
+TEST(ImageTransform, RowPaddingOfAReusedDestinationIsCleared) {
+    MessageCapture capture;
+    for (PXT_ColorModel model : {PXCM_GRAY8, PXCM_RGB24}) {
+        CPxImage img(model, 13, 9, 1);
+        FillRandom(img, 5);
+        CPxImageTransform t;
+        t.SetImage(&img);
+        CPxImage out(model, 7, 5, 1);
+        std::memset(out.GetData(), 0xAB, out.GetDataSizeBytes());
+        ASSERT_EQ(t.Resize(CSize(7, 5), CRect(0, 0, 0, 0), &out), 1);
+        const size_t used = size_t(7 * out.GetByteCount());
+        ASSERT_LT(used, size_t(out.GetDataWidthBytes()));
+        for (int y = 0; y < 5; ++y) {
+            for (size_t i = used; i < out.GetDataWidthBytes(); ++i) {
+                EXPECT_EQ(out.GetLineData(y)[i], 0) << model << " row " << y;
+            }
+        }
+    }
+}
+
 TEST(ImageTransform, ShowsTheTimeAndKeepsTheModel) {
     CPxImage img(PXCM_HSI24, 8, 6, 1);
     FillRandom(img, 3);
