@@ -78,8 +78,8 @@ int PXF_GetChannelCount(PXT_ColorModel model) {
     return row ? row->channels : 0;
 }
 
-int PXF_GetAlignByte(PXT_ColorModel) {
-    return 4;
+int PXF_GetAlignByte(PXT_ColorModel model) {
+    return findModel(model) ? 4 : 0;
 }
 
 PXT_ColorModel PXF_GetColorModel(int bits) {

@@ -87,8 +87,7 @@ PX_API int PXF_GetByteCount(int bits);
 PX_API int PXF_GetByteCount(PXT_ColorModel model);
 // Channels per pixel of the model; 0 when unknown.
 PX_API int PXF_GetChannelCount(PXT_ColorModel model);
-// Row alignment in bytes: 4 for every model (also for an unknown one, as rows of an empty image
-// are aligned the same way).
+// Row alignment in bytes: 4 for every model; 0 when unknown.
 PX_API int PXF_GetAlignByte(PXT_ColorModel model);
 // The default model for a bit depth: 8 -> 110, 10 -> 200, 12 -> 250, 16 -> 300, 24 -> 130,
 // 32 -> 140, 48 -> 330, 64 -> 340, 96 -> 10531, 128 -> 10541; any other depth -> 0.

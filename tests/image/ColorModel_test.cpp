@@ -51,7 +51,7 @@ TEST(ColorModel, TableOfEveryModel) {
         EXPECT_EQ(PXF_GetByteCount(m), c.bytes);
         EXPECT_EQ(PXF_GetChannelCount(m), c.channels);
         EXPECT_EQ(PXF_GetIDataFormat(m), c.format);
-        EXPECT_EQ(PXF_GetAlignByte(m), 4);
+        EXPECT_EQ(PXF_GetAlignByte(m), c.bits ? 4 : 0);
         // The 10- and 12-bit greys store 16 bits per sample.
         EXPECT_EQ(px::StorageBitCount(m), (c.bits == 10 || c.bits == 12) ? 16 : c.bits);
     }

@@ -28,7 +28,9 @@ TEST(DemoScene, PartsAreBrightWithDarkHolesAndTheSceneIsDeterministic) {
         for (size_t j = 0; j < i; ++j) EXPECT_FALSE(CRect().IntersectRect(&box, &parts[j].box));
         holes += parts[i].holes;
         // Just outside the box: background, far darker than any part pixel.
-        if (box.left > 0) EXPECT_LT(*a.GetAt(box.left - 1, box.CenterPoint().y), 120);
+        if (box.left > 0) {
+            EXPECT_LT(*a.GetAt(box.left - 1, box.CenterPoint().y), 120);
+        }
     }
     EXPECT_EQ(holes, 7);
     // The plate: bright at its top edge centre, dark in the middle of its left hole.
