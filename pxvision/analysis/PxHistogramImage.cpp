@@ -4,17 +4,16 @@
 // an image often share a value, and incrementing one counter twice in a row stalls on the
 // store of the first increment; spreading neighbouring pixels over four sub-histograms that are
 // summed at the end keeps a core at its limit of one counter update per cycle or so, and large
-// areas are shared out to a few threads to count at memory speed. The area of interest is
-// visited as the rectangles of its region: each rectangle row is one span of the mask, counted
-// without a test per pixel.
+// areas are shared out to the worker pool (px::ParallelRows) to count at memory speed. The area of
+// interest is visited as the rectangles of its region: each rectangle row is one span of the mask,
+// counted without a test per pixel.
 #include <algorithm>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "pxvision/analysis/PxHistogram.h"
 #include "pxvision/image/PxImage.h"
+#include "pxvision/image/PxParallel.h"
 
 namespace {
 
@@ -80,12 +79,11 @@ struct RowSpan {
     int n;          // pixels
 };
 
-// Areas of at least this many pixels are counted by several threads, each into its own
-// sub-histograms over a contiguous share of the rows: a single core cannot reach memory speed,
-// since every pixel costs a load and a store of a counter.
-constexpr LONGLONG kParallelPixels = LONGLONG(1) << 21;
-constexpr LONGLONG kPixelsPerThread = LONGLONG(1) << 20;
-constexpr unsigned kMaxThreads = 8;
+// Areas of at least two shares are counted in shares on the shared worker pool, each share
+// into its own sub-histograms over a contiguous run of the rows: a single core cannot reach
+// memory speed, since every pixel costs a load and a store of a counter. The counts are sums of
+// integers, the same however the rows are shared out.
+constexpr LONGLONG kPixelsPerShare = LONGLONG(1) << 18;
 
 void countSpans(const RowSpan* s, size_t count, int step, bool words, uint32_t* t) {
     for (size_t i = 0; i < count; ++i) {
@@ -115,52 +113,36 @@ void countImage(const CPxImage& image, const std::vector<CRect>& rects, int bins
     const bool words = bins == 65536;
     const size_t tableSize =
         static_cast<size_t>(words ? 2 : kSubTables) * static_cast<size_t>(bins);
-    unsigned threads = 1;
-    if (total >= kParallelPixels) {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        threads = static_cast<unsigned>(
-            std::min<LONGLONG>({LONGLONG(cores), LONGLONG(kMaxThreads), total / kPixelsPerThread}));
-        threads = std::max(threads, 1u);
-    }
+    const int threads = px::detail::InParallelChunk() ? 1 : px::GetThreadCount();
+    const unsigned shares = static_cast<unsigned>(
+        std::max<LONGLONG>(1, std::min<LONGLONG>(threads, total / kPixelsPerShare)));
 
     // Contiguous shares of the spans with about equal pixel counts.
-    std::vector<size_t> cut(threads + 1, spans.size());
+    std::vector<size_t> cut(shares + 1, spans.size());
     cut[0] = 0;
     {
         LONGLONG acc = 0;
         unsigned k = 1;
-        for (size_t i = 0; i < spans.size() && k < threads; ++i) {
+        for (size_t i = 0; i < spans.size() && k < shares; ++i) {
             acc += spans[i].n;
-            if (acc * threads >= total * k) cut[k++] = i + 1;
+            if (acc * shares >= total * k) cut[k++] = i + 1;
         }
     }
-    std::vector<uint32_t> tables(tableSize * threads, 0);
-    std::vector<std::thread> workers;
-    unsigned started = 1;  // share 0 is counted by the calling thread
-    try {
-        for (; started < threads; ++started) {
-            const size_t a = cut[started], b = cut[started + 1];
-            uint32_t* t = tables.data() + tableSize * started;
-            workers.emplace_back([&spans, a, b, step, words, t] {
-                countSpans(spans.data() + a, b - a, step, words, t);
-            });
+    std::vector<uint32_t> tables(tableSize * shares, 0);
+    // Every index is a whole share.
+    px::ParallelRows(0, static_cast<int>(shares), [&](int k0, int k1) {
+        for (int k = k0; k < k1; ++k) {
+            countSpans(spans.data() + cut[k], cut[k + 1] - cut[k], step, words,
+                       tables.data() + tableSize * static_cast<size_t>(k));
         }
-    } catch (const std::system_error&) {
-        // No more threads available: the caller counts the remaining shares itself.
-    }
-    countSpans(spans.data(), cut[1], step, words, tables.data());
-    for (unsigned k = started; k < threads; ++k) {
-        countSpans(spans.data() + cut[k], cut[k + 1] - cut[k], step, words,
-                   tables.data() + tableSize * k);
-    }
-    for (std::thread& w : workers) w.join();
+    });
 
-    const size_t perThread = tableSize / static_cast<size_t>(bins);
+    const size_t perShare = tableSize / static_cast<size_t>(bins);
     for (int b = 0; b < bins; ++b) {
         uint64_t sum = 0;
-        for (unsigned k = 0; k < threads; ++k) {
+        for (unsigned k = 0; k < shares; ++k) {
             const uint32_t* t = tables.data() + tableSize * k;
-            for (size_t j = 0; j < perThread; ++j) sum += t[j * static_cast<size_t>(bins) + b];
+            for (size_t j = 0; j < perShare; ++j) sum += t[j * static_cast<size_t>(bins) + b];
         }
         counts[b] = sum > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(sum);
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pxvision/image/PxColorKernels.h"
+#include "pxvision/image/PxParallel.h"
 #include "pxvision/image/PxTypedImage.h"
 
 namespace {
@@ -48,9 +49,12 @@ int convert(CPxImage& dst, const CPxImage& src, const Conversion& c, Kernel&& ke
     }
     dst.Create(c.target, src.Width(), src.Height(), src.GetImageInfo());
     const int w = src.Width();
-    // Rows are stored bottom-up: walking them from the last to the first reads and writes
-    // memory in ascending order, which the prefetchers follow best. Rows are independent.
-    for (int y = src.Height() - 1; y >= 0; --y) kernel(dst.GetLineData(y), src.GetLineData(y), w);
+    // Rows are independent, so they are shared out in chunks. Rows are stored bottom-up:
+    // walking a chunk from its last row to its first reads and writes memory in ascending
+    // order, which the prefetchers follow best.
+    px::ParallelRows(0, src.Height(), w, [&](int y0, int y1) {
+        for (int y = y1 - 1; y >= y0; --y) kernel(dst.GetLineData(y), src.GetLineData(y), w);
+    });
     return 1;
 }
 
@@ -158,11 +162,13 @@ int Index2RGBA(CPxImage& dst, const CPxImage& src) {
 int G8toG16(CPxImage& dst, const CPxImage& src) {
     if (!accepts(src, kGraySource) || !fitsInto(dst, PXCM_GRAY16, src)) return 0;
     const int w = src.Width();
-    for (int y = 0; y < src.Height(); ++y) {
-        const uint8_t* s = src.GetLineData(y);
-        uint16_t* d = reinterpret_cast<uint16_t*>(dst.GetLineData(y));
-        for (int x = 0; x < w; ++x) d[x] = s[x];
-    }
+    px::ParallelRows(0, src.Height(), w, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* s = src.GetLineData(y);
+            uint16_t* d = reinterpret_cast<uint16_t*>(dst.GetLineData(y));
+            for (int x = 0; x < w; ++x) d[x] = s[x];
+        }
+    });
     return 1;
 }
 
@@ -182,11 +188,13 @@ int G16toG8(CPxImage& dst, const CPxImage& src, int scale) {
         lut[v] = static_cast<uint8_t>(std::min<uint32_t>(out, 255));
     }
     const int w = src.Width();
-    for (int y = 0; y < src.Height(); ++y) {
-        const uint16_t* s = reinterpret_cast<const uint16_t*>(src.GetLineData(y));
-        uint8_t* d = dst.GetLineData(y);
-        for (int x = 0; x < w; ++x) d[x] = lut[s[x]];
-    }
+    px::ParallelRows(0, src.Height(), w, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint16_t* s = reinterpret_cast<const uint16_t*>(src.GetLineData(y));
+            uint8_t* d = dst.GetLineData(y);
+            for (int x = 0; x < w; ++x) d[x] = lut[s[x]];
+        }
+    });
     return 1;
 }
 
@@ -277,20 +285,24 @@ int PXF_Overlay(CPxImage& dst, CRect& dstRect, const CPxImage& src, CRect& srcRe
     const int64_t sy0 = std::max<int64_t>({srcRect.top, 0, -oy});
     const int64_t sy1 = std::min<int64_t>({srcRect.bottom, src.Height(), dst.Height() - oy});
     if (sx1 <= sx0) return 1;
+    if (sy1 <= sy0) return 1;
     const bool blend = factor == 0.5f;
-    for (int64_t sy = sy0; sy < sy1; ++sy) {
-        const uint8_t* s = src.GetLineData(int(sy)) + 4 * sx0;
-        uint8_t* d = dst.GetLineData(int(sy + oy)) + 4 * (sx0 + ox);
-        const int64_t n = sx1 - sx0;
-        if (!blend) {
-            std::memcpy(d, s, static_cast<size_t>(4 * n));
-            continue;
+    const int64_t n = sx1 - sx0;
+    // Each source row lands on its own destination row: rows are shared out in chunks.
+    px::ParallelRows(int(sy0), int(sy1), n, [&](int y0, int y1) {
+        for (int sy = y0; sy < y1; ++sy) {
+            const uint8_t* s = src.GetLineData(sy) + 4 * sx0;
+            uint8_t* d = dst.GetLineData(int(sy + oy)) + 4 * (sx0 + ox);
+            if (!blend) {
+                std::memcpy(d, s, static_cast<size_t>(4 * n));
+                continue;
+            }
+            for (int64_t i = 0; i < n; ++i, s += 4, d += 4) {
+                d[0] = static_cast<uint8_t>(s[0] / 2 + d[0] / 2);
+                d[1] = static_cast<uint8_t>(s[1] / 2 + d[1] / 2);
+                d[2] = static_cast<uint8_t>(s[2] / 2 + d[2] / 2);
+            }
         }
-        for (int64_t i = 0; i < n; ++i, s += 4, d += 4) {
-            d[0] = static_cast<uint8_t>(s[0] / 2 + d[0] / 2);
-            d[1] = static_cast<uint8_t>(s[1] / 2 + d[1] / 2);
-            d[2] = static_cast<uint8_t>(s[2] / 2 + d[2] / 2);
-        }
-    }
+    });
     return 1;
 }

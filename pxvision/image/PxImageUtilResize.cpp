@@ -1,11 +1,13 @@
 // CPxImageUtil nearest-neighbour resizing. The source index of every output column and row is
 // computed once (px::NearestIndexMap, the same map CPxImage::SetImage uses, so both scale an
-// image identically); the rows are then gathered with fixed-size pixel copies.
+// image identically); the rows are then gathered with fixed-size pixel copies, in chunks of
+// rows shared out by px::ParallelRows.
 #include <cstring>
 #include <vector>
 
 #include "pxvision/image/PxImageUtil.h"
 #include "pxvision/image/PxImageUtilDetail.h"
+#include "pxvision/image/PxParallel.h"
 
 using px::detail::WithPixelSize;
 
@@ -33,17 +35,20 @@ int CPxImageUtil::Resize(CPxImage& target, CSize size, CRect rect) {
     px::NearestIndexMap(rect.top, rect.Height(), h, rows.data());
     WithPixelSize(size_t(src.GetByteCount()), [&](auto n) {
         const size_t bc = size_t(n);
-        for (int y = 0; y < h; ++y) {
-            // Consecutive output rows reading the same source row are copies of the first.
-            BYTE* d = target.GetLineData(y);
-            if (y > 0 && rows[y] == rows[y - 1]) {
-                std::memcpy(d, target.GetLineData(y - 1), size_t(w) * bc);
-                continue;
+        px::ParallelRows(0, h, w, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                // Consecutive output rows reading the same source row are copies of the first
+                // (within the chunk: the row before it belongs to another one).
+                BYTE* d = target.GetLineData(y);
+                if (y > y0 && rows[y] == rows[y - 1]) {
+                    std::memcpy(d, target.GetLineData(y - 1), size_t(w) * bc);
+                    continue;
+                }
+                const BYTE* s = src.GetLineData(rows[y]);
+                for (int x = 0; x < w; ++x)
+                    std::memcpy(d + size_t(x) * bc, s + size_t(cols[x]) * bc, bc);
             }
-            const BYTE* s = src.GetLineData(rows[y]);
-            for (int x = 0; x < w; ++x)
-                std::memcpy(d + size_t(x) * bc, s + size_t(cols[x]) * bc, bc);
-        }
+        });
     });
     return 1;
 }

@@ -1,5 +1,7 @@
 // CPxImageUtil rotations: by right angles (tiled transposition) and by any angle (nearest
-// neighbour, with the turned picture as the target's area of interest).
+// neighbour, with the turned picture as the target's area of interest). Destination rows (for
+// the quarter turns, bands of destination rows one tile high) are shared out by
+// px::ParallelRows; every destination row is written by one chunk only.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,6 +12,7 @@
 
 #include "pxvision/image/PxImageUtil.h"
 #include "pxvision/image/PxImageUtilDetail.h"
+#include "pxvision/image/PxParallel.h"
 
 using px::detail::WithPixelSize;
 
@@ -57,35 +60,46 @@ inline void turnBlock8(CPxImage& dst, const CPxImage& src, int x, int y, bool cl
 }
 #endif
 
-// dst (Hs x Ws for a source Ws x Hs) := the source turned by 90 (clockwise) or 270 degrees.
-// 90: dst (x, y) := src (y, Hs - 1 - x); 270: dst (x, y) := src (Ws - 1 - y, x).
-void quarterTurn(CPxImage& dst, const CPxImage& src, bool clockwise) {
-    const int dw = dst.Width(), dh = dst.Height();
-    WithPixelSize(size_t(src.GetByteCount()), [&](auto n) {
-        const size_t bc = size_t(n);
-        for (int ty = 0; ty < dh; ty += kTile) {
-            const int ty1 = std::min(ty + kTile, dh);
-            for (int tx = 0; tx < dw; tx += kTile) {
-                const int tx1 = std::min(tx + kTile, dw);
-                int y = ty;
+// The destination rows [ty, ty1) of a quarter turn (see quarterTurn), tile by tile; bc is the
+// pixel size (a compile-time constant for the usual sizes, so the pixel copies are fixed-size).
+template <class Size>
+void turnBand(CPxImage& dst, const CPxImage& src, int ty, int ty1, bool clockwise, Size n) {
+    const size_t bc = size_t(n);
+    const int dw = dst.Width();
+    for (int tx = 0; tx < dw; tx += kTile) {
+        const int tx1 = std::min(tx + kTile, dw);
+        int y = ty;
 #if defined(__SSE2__)
-                if (bc == 1) {
-                    // Whole 8 x 8 blocks in registers, the rest pixel by pixel.
-                    for (; y + 8 <= ty1; y += 8) {
-                        int x = tx;
-                        for (; x + 8 <= tx1; x += 8) turnBlock8(dst, src, x, y, clockwise);
-                        for (int yy = y; yy < y + 8; ++yy) {
-                            for (int xx = x; xx < tx1; ++xx)
-                                turnPixel(dst, src, xx, yy, clockwise, 1);
-                        }
-                    }
-                }
-#endif
-                for (; y < ty1; ++y) {
-                    for (int x = tx; x < tx1; ++x) turnPixel(dst, src, x, y, clockwise, bc);
+        if (bc == 1) {
+            // Whole 8 x 8 blocks in registers, the rest pixel by pixel.
+            for (; y + 8 <= ty1; y += 8) {
+                int x = tx;
+                for (; x + 8 <= tx1; x += 8) turnBlock8(dst, src, x, y, clockwise);
+                for (int yy = y; yy < y + 8; ++yy) {
+                    for (int xx = x; xx < tx1; ++xx) turnPixel(dst, src, xx, yy, clockwise, 1);
                 }
             }
         }
+#endif
+        for (; y < ty1; ++y) {
+            for (int x = tx; x < tx1; ++x) turnPixel(dst, src, x, y, clockwise, bc);
+        }
+    }
+}
+
+// dst (Hs x Ws for a source Ws x Hs) := the source turned by 90 (clockwise) or 270 degrees.
+// 90: dst (x, y) := src (y, Hs - 1 - x); 270: dst (x, y) := src (Ws - 1 - y, x). Bands of
+// destination rows one tile high are shared out in chunks.
+void quarterTurn(CPxImage& dst, const CPxImage& src, bool clockwise) {
+    const int dw = dst.Width(), dh = dst.Height();
+    const int bands = (dh + kTile - 1) / kTile;
+    WithPixelSize(size_t(src.GetByteCount()), [&](auto n) {
+        px::ParallelRows(0, bands, int64_t(kTile) * dw, [&](int band0, int band1) {
+            for (int band = band0; band < band1; ++band) {
+                const int ty = band * kTile;
+                turnBand(dst, src, ty, std::min(ty + kTile, dh), clockwise, n);
+            }
+        });
     });
 }
 
@@ -94,12 +108,14 @@ void halfTurn(CPxImage& dst, const CPxImage& src) {
     const int w = src.Width(), h = src.Height();
     WithPixelSize(size_t(src.GetByteCount()), [&](auto n) {
         const size_t bc = size_t(n);
-        for (int y = 0; y < h; ++y) {
-            BYTE* d = dst.GetLineData(y);
-            const BYTE* s = src.GetLineData(h - 1 - y);
-            for (int x = 0; x < w; ++x)
-                std::memcpy(d + size_t(x) * bc, s + size_t(w - 1 - x) * bc, bc);
-        }
+        px::ParallelRows(0, h, w, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                BYTE* d = dst.GetLineData(y);
+                const BYTE* s = src.GetLineData(h - 1 - y);
+                for (int x = 0; x < w; ++x)
+                    std::memcpy(d + size_t(x) * bc, s + size_t(w - 1 - x) * bc, bc);
+            }
+        });
     });
 }
 
@@ -184,42 +200,45 @@ int CPxImageUtil::Rotate(CPxImage& target, float degrees) {
     };
     WithPixelSize(size_t(src.GetByteCount()), [&](auto n) {
         const size_t bc = size_t(n);
-        for (int Y = 0; Y < H2; ++Y) {
-            const int yr = Y - dy - cy;
-            const double rowX = static_cast<float>(s * float(yr));  // s x yr, single precision
-            const double rowY = dc * yr;                            // c x yr
-            // Both source coordinates are monotone in X, so the pixels that land inside the
-            // source form one run. Estimate it from the real-valued lines (widened), then
-            // trim each end with the exact test.
-            double lo = 0, hi = W2;
-            auto bound = [&](double slope, double offset, double limit) {
-                // offset + slope x xr must lie in (-1, limit) for the truncation to land inside.
-                if (slope == 0.0) {
-                    if (!(offset > -1.0 && offset < limit)) hi = lo;
-                    return;
+        px::ParallelRows(0, H2, W2, [&](int Y0, int Y1) {
+            for (int Y = Y0; Y < Y1; ++Y) {
+                const int yr = Y - dy - cy;
+                const double rowX = static_cast<float>(s * float(yr));  // s x yr, single precision
+                const double rowY = dc * yr;                            // c x yr
+                // Both source coordinates are monotone in X, so the pixels that land inside the
+                // source form one run. Estimate it from the real-valued lines (widened), then
+                // trim each end with the exact test.
+                double lo = 0, hi = W2;
+                auto bound = [&](double slope, double offset, double limit) {
+                    // offset + slope x xr must lie in (-1, limit) for the truncation to land
+                    // inside.
+                    if (slope == 0.0) {
+                        if (!(offset > -1.0 && offset < limit)) hi = lo;
+                        return;
+                    }
+                    double x0 = (-1.0 - offset) / slope, x1 = (limit - offset) / slope;
+                    if (x0 > x1) std::swap(x0, x1);
+                    lo = std::max(lo, x0 + dx + cx - 2.0);
+                    hi = std::min(hi, x1 + dx + cx + 2.0);
+                };
+                bound(dc, cx + rowX, W);
+                bound(-ds, rowY + cy, H);
+                if (!(lo < hi)) continue;
+                int X0 = static_cast<int>(std::max(0.0, std::floor(lo)));
+                int X1 = static_cast<int>(std::min(double(W2), std::ceil(hi)));
+                while (X0 < X1 && !inside(X0, rowX, rowY)) ++X0;
+                while (X1 > X0 && !inside(X1 - 1, rowX, rowY)) --X1;
+                if (X0 >= X1) continue;
+                BYTE* d = target.GetLineData(Y);
+                for (int X = X0; X < X1; ++X) {
+                    const int xr = X - dx - cx;
+                    const int sx = static_cast<int>(dc * xr + cx + rowX);
+                    const int sy = static_cast<int>(rowY - ds * xr + cy);
+                    std::memcpy(d + size_t(X) * bc, src.GetLineData(sy) + size_t(sx) * bc, bc);
                 }
-                double x0 = (-1.0 - offset) / slope, x1 = (limit - offset) / slope;
-                if (x0 > x1) std::swap(x0, x1);
-                lo = std::max(lo, x0 + dx + cx - 2.0);
-                hi = std::min(hi, x1 + dx + cx + 2.0);
-            };
-            bound(dc, cx + rowX, W);
-            bound(-ds, rowY + cy, H);
-            if (!(lo < hi)) continue;
-            int X0 = static_cast<int>(std::max(0.0, std::floor(lo)));
-            int X1 = static_cast<int>(std::min(double(W2), std::ceil(hi)));
-            while (X0 < X1 && !inside(X0, rowX, rowY)) ++X0;
-            while (X1 > X0 && !inside(X1 - 1, rowX, rowY)) --X1;
-            if (X0 >= X1) continue;
-            BYTE* d = target.GetLineData(Y);
-            for (int X = X0; X < X1; ++X) {
-                const int xr = X - dx - cx;
-                const int sx = static_cast<int>(dc * xr + cx + rowX);
-                const int sy = static_cast<int>(rowY - ds * xr + cy);
-                std::memcpy(d + size_t(X) * bc, src.GetLineData(sy) + size_t(sx) * bc, bc);
+                std::memset(mask.GetLineData(Y) + X0, 1, size_t(X1 - X0));
             }
-            std::memset(mask.GetLineData(Y) + X0, 1, size_t(X1 - X0));
-        }
+        });
     });
     target.GetImageInfo().SetAOIImage(mask);
     return 1;

@@ -1,0 +1,90 @@
+// Row-parallel execution: one shared pool of worker threads and one way of splitting a range of
+// rows over it. Every operator that runs its rows in parallel goes through px::ParallelRows, so
+// thread count, chunk size and error handling are decided here only.
+//
+// Contract for a body given to ParallelRows: body(chunkBegin, chunkEnd) processes the rows
+// [chunkBegin, chunkEnd) and
+//   - writes only memory that belongs to those rows (disjoint destination rows; no shared
+//     accumulator without its own synchronisation, no "copy of the previous row" that reaches
+//     before chunkBegin), and
+//   - computes each row independently of how the range was split,
+// so that the result is bit-identical with 1 thread and with many. Chunks run concurrently on
+// the pool and the calling thread, in no particular order; the call returns after all of them.
+//
+// Do not use it for loops that follow the row-progress protocol (px::ForEachRow in
+// PxRowLoop.h: row position before each row, the stop request between rows); those run serially.
+//
+// Example:
+//
+//     px::ParallelRows(0, h, w, [&](int y0, int y1) {
+//         for (int y = y0; y < y1; ++y) kernel(dst.GetLineData(y), src.GetLineData(y), w);
+//     });
+//
+// The pool is created on the first call that splits, grows to the configured thread count - 1
+// (the calling thread does its share), and is stopped and joined when the library is unloaded
+// or the process exits; calls made after that (from later static destructors) run serially.
+// In a child process created by fork() the parent's workers do not exist: the child starts a
+// pool of its own on its first parallel call. Do not call fork() or exit() from inside a body.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "pxvision/platform/PxExport.h"
+
+namespace px {
+
+// Number of threads a parallel call may use, the calling thread included. 1 runs every body on
+// the calling thread, as one chunk; 0 or less restores the default, the processor count capped
+// at 8. Values above 64 are taken as 64. Affects calls that start after it returns.
+PX_API void SetThreadCount(int threads);
+// The current setting (at least 1).
+PX_API int GetThreadCount();
+
+// The smallest amount of work (in the caller's units, normally pixels) worth a chunk of its
+// own: ranges with less total work than two chunks run on the calling thread.
+constexpr int64_t kParallelMinChunkWork = int64_t(1) << 16;
+
+namespace detail {
+// True on a thread while it runs a chunk of a parallel call; parallel calls made there run
+// serially on that thread.
+PX_API bool InParallelChunk();
+// Runs fn(ctx, b, e) for the `chunks` (>= 2) contiguous pieces of [begin, end) on the pool and
+// the calling thread; rethrows the first exception of a chunk after all chunks have stopped.
+PX_API void RunParallelChunks(int begin, int end, int chunks, void (*fn)(void*, int, int),
+                              void* ctx);
+// How many chunks a range of `rows` rows with `workPerRow` units each is split into (1: run it
+// on the calling thread).
+PX_API int ParallelChunkCount(int rows, int64_t workPerRow);
+}  // namespace detail
+
+// Runs body(chunkBegin, chunkEnd) over contiguous chunks covering [rowBegin, rowEnd) exactly
+// once, each chunk holding at least kParallelMinChunkWork units (workPerRow units per row, e.g.
+// the row's pixel count), on the pool and the calling thread; waits for all. Small ranges, a
+// thread count of 1 and calls from inside a chunk run body(rowBegin, rowEnd) on the calling
+// thread. An exception thrown by a chunk is rethrown here once every chunk has finished or
+// been skipped (chunks not yet started when it was thrown are skipped). Nothing happens for an
+// empty range.
+template <class F>
+void ParallelRows(int rowBegin, int rowEnd, int64_t workPerRow, F&& body) {
+    if (rowEnd <= rowBegin) return;
+    const int chunks = detail::ParallelChunkCount(rowEnd - rowBegin, workPerRow);
+    if (chunks <= 1) {
+        body(rowBegin, rowEnd);
+        return;
+    }
+    using Body = std::remove_reference_t<F>;
+    detail::RunParallelChunks(
+        rowBegin, rowEnd, chunks, [](void* ctx, int b, int e) { (*static_cast<Body*>(ctx))(b, e); },
+        const_cast<void*>(static_cast<const void*>(&body)));
+}
+
+// The same where every row is worth a chunk of its own: rows that are expensive, or indices
+// that stand for whole shares of work the caller has cut itself.
+template <class F>
+void ParallelRows(int rowBegin, int rowEnd, F&& body) {
+    ParallelRows(rowBegin, rowEnd, kParallelMinChunkWork, std::forward<F>(body));
+}
+
+}  // namespace px

@@ -1,0 +1,397 @@
+// The row-parallel helper (coverage, errors, nesting, thread settings, concurrent callers, fork)
+// and the operators that use it: the same call gives the same bytes with 1 thread and with 8.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "pxvision/analysis/PxHistogram.h"
+#include "pxvision/image/PxColorConvert.h"
+#include "pxvision/image/PxImage.h"
+#include "pxvision/image/PxImageUtil.h"
+#include "pxvision/image/PxParallel.h"
+#include "tests/image/ImageUtilTestHelpers.h"
+
+namespace {
+
+// Restores the default thread count when a test ends, whatever it set.
+class ParallelTest : public ::testing::Test {
+protected:
+    void TearDown() override { px::SetThreadCount(0); }
+};
+
+struct Chunk {
+    int begin, end;
+    std::thread::id thread;
+};
+
+// Runs ParallelRows and returns its chunks in call order (collected under a lock).
+std::vector<Chunk> Chunks(int begin, int end, int64_t workPerRow) {
+    std::mutex m;
+    std::vector<Chunk> chunks;
+    px::ParallelRows(begin, end, workPerRow, [&](int b, int e) {
+        std::lock_guard<std::mutex> lk(m);
+        chunks.push_back({b, e, std::this_thread::get_id()});
+    });
+    return chunks;
+}
+
+TEST_F(ParallelTest, EveryRowExactlyOnceInContiguousChunks) {
+    const std::pair<int, int> ranges[] = {{0, 1},    {0, 2},        {5, 6},
+                                          {-7, 9},   {0, 31},       {3, 1000},
+                                          {0, 4096}, {-3000, 2900}, {100, 100000}};
+    const int64_t works[] = {1, 1000, px::kParallelMinChunkWork, int64_t(1) << 40, INT64_MAX};
+    for (int threads : {1, 2, 3, 8, 13, 64}) {
+        px::SetThreadCount(threads);
+        for (auto [b, e] : ranges) {
+            for (int64_t work : works) {
+                SCOPED_TRACE(testing::Message()
+                             << threads << " threads, [" << b << ", " << e << "), work " << work);
+                const std::vector<Chunk> chunks = Chunks(b, e, work);
+                std::vector<int> hits(size_t(e - b), 0);
+                for (const Chunk& c : chunks) {
+                    ASSERT_LT(c.begin, c.end);
+                    ASSERT_LE(b, c.begin);
+                    ASSERT_LE(c.end, e);
+                    for (int y = c.begin; y < c.end; ++y) ++hits[size_t(y - b)];
+                }
+                for (size_t i = 0; i < hits.size(); ++i)
+                    ASSERT_EQ(hits[i], 1) << "row " << b + int(i);
+                // At most four chunks per thread, and one chunk below two chunks' worth of work.
+                EXPECT_LE(chunks.size(), size_t(4 * threads));
+                if (threads == 1 ||
+                    double(e - b) * double(work) < 2.0 * px::kParallelMinChunkWork) {
+                    ASSERT_EQ(chunks.size(), 1u);
+                    EXPECT_EQ(chunks[0].thread, std::this_thread::get_id());
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ParallelTest, EmptyAndReversedRangesCallNothing) {
+    px::SetThreadCount(8);
+    int calls = 0;
+    px::ParallelRows(5, 5, 1 << 20, [&](int, int) { ++calls; });
+    px::ParallelRows(9, 2, 1 << 20, [&](int, int) { ++calls; });
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(ParallelTest, ThreadCountSetting) {
+    px::SetThreadCount(0);
+    const int def = px::GetThreadCount();
+    EXPECT_GE(def, 1);
+    EXPECT_LE(def, 8);
+    px::SetThreadCount(3);
+    EXPECT_EQ(px::GetThreadCount(), 3);
+    px::SetThreadCount(1000);
+    EXPECT_EQ(px::GetThreadCount(), 64);
+    px::SetThreadCount(-4);
+    EXPECT_EQ(px::GetThreadCount(), def);
+}
+
+TEST_F(ParallelTest, OneThreadRunsWholeRangeOnCaller) {
+    px::SetThreadCount(1);
+    const std::vector<Chunk> chunks = Chunks(-10, 5000, 1 << 20);
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(chunks[0].begin, -10);
+    EXPECT_EQ(chunks[0].end, 5000);
+    EXPECT_EQ(chunks[0].thread, std::this_thread::get_id());
+}
+
+// Chunks run at the same time: every chunk waits (bounded) until two threads are inside. With
+// the calling thread alone this would time out.
+TEST_F(ParallelTest, ChunksRunConcurrently) {
+    px::SetThreadCount(4);
+    std::atomic<int> inside{0};
+    std::atomic<bool> met{false};
+    px::ParallelRows(0, 4, [&](int, int) {
+        inside.fetch_add(1);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (inside.load() < 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        if (inside.load() >= 2) met = true;
+    });
+    EXPECT_TRUE(met.load());
+}
+
+TEST_F(ParallelTest, LoweredThreadCountLimitsHelpers) {
+    px::SetThreadCount(8);
+    Chunks(0, 64, 1 << 20);  // the pool grows to 7 workers
+    px::SetThreadCount(2);
+    for (int run = 0; run < 20; ++run) {
+        std::set<std::thread::id> threads;
+        for (const Chunk& c : Chunks(0, 64, 1 << 20)) threads.insert(c.thread);
+        EXPECT_LE(threads.size(), 2u);
+    }
+}
+
+TEST_F(ParallelTest, ExceptionOfAChunkReachesTheCaller) {
+    for (int threads : {1, 8}) {
+        px::SetThreadCount(threads);
+        std::atomic<int> rows{0};
+        try {
+            px::ParallelRows(0, 512, 1 << 20, [&](int b, int e) {
+                for (int y = b; y < e; ++y) {
+                    if (y == 300) throw std::runtime_error("row 300");
+                    ++rows;
+                }
+            });
+            ADD_FAILURE() << "no exception with " << threads << " threads";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "row 300");
+        }
+        EXPECT_LT(rows.load(), 512);
+        // The pool is still usable.
+        std::atomic<int> after{0};
+        px::ParallelRows(0, 512, 1 << 20, [&](int b, int e) { after += e - b; });
+        EXPECT_EQ(after.load(), 512);
+    }
+}
+
+TEST_F(ParallelTest, NestedCallsRunSeriallyInsideTheChunk) {
+    px::SetThreadCount(8);
+    EXPECT_FALSE(px::detail::InParallelChunk());
+    std::atomic<int> bad{0}, rows{0};
+    px::ParallelRows(0, 16, [&](int b, int e) {
+        if (!px::detail::InParallelChunk()) ++bad;
+        for (int y = b; y < e; ++y) {
+            const std::thread::id me = std::this_thread::get_id();
+            int calls = 0;
+            px::ParallelRows(0, 1000, 1 << 20, [&](int ib, int ie) {
+                ++calls;
+                if (ib != 0 || ie != 1000 || std::this_thread::get_id() != me) ++bad;
+                rows += ie - ib;
+            });
+            if (calls != 1) ++bad;
+        }
+    });
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(rows.load(), 16 * 1000);
+    EXPECT_FALSE(px::detail::InParallelChunk());
+}
+
+// Several application threads share the pool at once; each call still covers its own range.
+TEST_F(ParallelTest, ConcurrentCallersEachGetTheirRows) {
+    px::SetThreadCount(8);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t) {
+        callers.emplace_back([t, &failures] {
+            for (int run = 0; run < 25; ++run) {
+                const int n = 200 + 37 * t + run;
+                std::vector<std::atomic<int>> hits(static_cast<size_t>(n));
+                px::ParallelRows(0, n, 1 << 20, [&](int b, int e) {
+                    for (int y = b; y < e; ++y) ++hits[size_t(y)];
+                });
+                for (auto& h : hits) {
+                    if (h.load() != 1) ++failures;
+                }
+            }
+        });
+    }
+    for (std::thread& c : callers) c.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+// A child process made while the pool has workers has none of them; its parallel calls must
+// still finish (on a pool of its own).
+TEST_F(ParallelTest, ChildProcessAfterForkRunsParallelCalls) {
+    px::SetThreadCount(8);
+    Chunks(0, 64, 1 << 20);  // workers exist
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        alarm(20);  // a hang ends the child with a signal instead of blocking the test
+        std::atomic<int> rows{0};
+        for (int run = 0; run < 3; ++run)
+            px::ParallelRows(0, 64, 1 << 20, [&](int b, int e) { rows += e - b; });
+        _exit(rows.load() == 3 * 64 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// --- operators: 1 thread and 8 threads give the same bytes
+
+// Odd sizes, large enough for several chunks.
+constexpr int kW = 733, kH = 541;
+
+CPxImage Random(PXT_ColorModel model, unsigned seed, int w = kW, int h = kH) {
+    CPxImage img(model, w, h, 1);
+    pxtest::FillRandom(img, seed);
+    if (model == PXCM_INDEX8 && img.GetPalette()) {
+        std::mt19937 rng(seed + 1);
+        for (int i = 0; i < 256; ++i) {
+            RGBQUAD& q = img.GetPalette()[i];
+            q.rgbBlue = BYTE(rng());
+            q.rgbGreen = BYTE(rng());
+            q.rgbRed = BYTE(rng());
+        }
+    }
+    return img;
+}
+
+// The first `bytes` bytes of every pixel of a and b agree (same model and size).
+::testing::AssertionResult SameLeadingBytes(const CPxImage& a, const CPxImage& b, int bytes) {
+    if (a.GetColorModel() != b.GetColorModel() || a.Width() != b.Width() ||
+        a.Height() != b.Height()) {
+        return ::testing::AssertionFailure() << "model or size differ";
+    }
+    for (int y = 0; y < a.Height(); ++y) {
+        for (int x = 0; x < a.Width(); ++x) {
+            if (std::memcmp(a.GetAt(x, y), b.GetAt(x, y), size_t(bytes)) != 0)
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Runs op with 1 thread and with 8 and compares what it wrote (and its status). `bytes` > 0
+// compares only the leading bytes of each pixel, for operators that leave the others as the
+// fresh (uncleared) destination had them.
+void ExpectSameWithOneAndEight(const std::function<int(CPxImage&)>& op,
+                               const std::function<void(CPxImage&)>& prepare = nullptr,
+                               int bytes = 0) {
+    CPxImage serial, parallel;
+    if (prepare) {
+        prepare(serial);
+        prepare(parallel);
+    }
+    px::SetThreadCount(1);
+    const int rs = op(serial);
+    px::SetThreadCount(8);
+    const int rp = op(parallel);
+    EXPECT_EQ(rs, rp);
+    if (bytes > 0) {
+        EXPECT_TRUE(SameLeadingBytes(serial, parallel, bytes));
+    } else {
+        EXPECT_TRUE(pxtest::SamePixels(serial, parallel));
+    }
+    CPxBImage ms, mp;
+    CRect as, ap;
+    serial.GetImageInfo().GetAOIInfo(as, ms);
+    parallel.GetImageInfo().GetAOIInfo(ap, mp);
+    EXPECT_EQ(as, ap);
+    EXPECT_EQ(serial.GetImageInfo().CheckAOI(), parallel.GetImageInfo().CheckAOI());
+    if (ms.CheckCreated() || mp.CheckCreated()) {
+        EXPECT_TRUE(pxtest::SamePixels(ms, mp));
+    }
+}
+
+TEST_F(ParallelTest, ColourConversionsSameOnOneAndEightThreads) {
+    using Conv = int (*)(CPxImage&, const CPxImage&);
+    // Conversions into four-byte pixels that write three bytes leave the fourth as the new
+    // destination had it (not cleared): only the written bytes are compared.
+    const struct {
+        const char* name;
+        Conv fn;
+        PXT_ColorModel source;
+        int written;
+    } cases[] = {
+        {"RGBtoG", RGBtoG, PXCM_RGB24, 0},          {"RGBAtoG", RGBAtoG, PXCM_RGBA32, 0},
+        {"GtoRGB", GtoRGB, PXCM_GRAY8, 0},          {"GtoRGBA", GtoRGBA, PXCM_GRAY8, 3},
+        {"RGBtoHSI", RGBtoHSI, PXCM_RGB24, 0},      {"RGBA2HSIA", RGBA2HSIA, PXCM_RGBA32, 3},
+        {"HSItoRGB", HSItoRGB, PXCM_HSI24, 0},      {"HSIA2RGBA", HSIA2RGBA, PXCM_HSIA32, 3},
+        {"RGBtoRGBA", RGBtoRGBA, PXCM_RGB24, 0},    {"RGBA2RGB", RGBA2RGB, PXCM_RGBA32, 0},
+        {"Index2RGBA", Index2RGBA, PXCM_INDEX8, 0}, {"MakeRGBA", MakeRGBA, PXCM_HSIA32, 3},
+    };
+    unsigned seed = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CPxImage src = Random(c.source, ++seed);
+        ExpectSameWithOneAndEight([&](CPxImage& dst) { return c.fn(dst, src); }, nullptr,
+                                  c.written);
+    }
+    const CPxImage g8 = Random(PXCM_GRAY8, 7), g16 = Random(PXCM_GRAY16, 8);
+    ExpectSameWithOneAndEight([&](CPxImage& dst) { return G8toG16(dst, g8); },
+                              [](CPxImage& dst) { dst.Create(PXCM_GRAY16, kW + 3, kH + 2, 1); });
+    for (int scale : {0, 1}) {
+        ExpectSameWithOneAndEight([&](CPxImage& dst) { return G16toG8(dst, g16, scale); },
+                                  [](CPxImage& dst) { dst.Create(PXCM_GRAY8, kW, kH, 1); });
+    }
+}
+
+TEST_F(ParallelTest, OverlaySameOnOneAndEightThreads) {
+    const CPxImage src = Random(PXCM_RGBA32, 21, 640, 480);
+    for (float factor : {0.5f, 1.0f}) {
+        ExpectSameWithOneAndEight(
+            [&](CPxImage& dst) {
+                CRect dr(-13, 17, 600, 470), sr(5, 0, 640, 480);
+                return PXF_Overlay(dst, dr, src, sr, factor);
+            },
+            [](CPxImage& dst) {
+                dst.Create(PXCM_RGBA32, 700, 500, 1);
+                pxtest::FillRandom(dst, 22);
+            });
+    }
+}
+
+TEST_F(ParallelTest, ResizeAndRotationsSameOnOneAndEightThreads) {
+    for (PXT_ColorModel model : {PXCM_GRAY8, PXCM_GRAY16, PXCM_RGB24, PXCM_RGBA32}) {
+        SCOPED_TRACE(testing::Message() << "model " << model);
+        CPxImage src = Random(model, 30 + unsigned(model));
+        CPxImageUtil util(&src);
+        const std::pair<CSize, CRect> sizes[] = {
+            {CSize(1500, 1100), CRect(0, 0, kW, kH)},   // enlarge: repeated source rows
+            {CSize(401, 257), CRect(0, 0, kW, kH)},     // shrink
+            {CSize(900, 333), CRect(31, 40, 700, 530)}  // part of the image
+        };
+        for (const auto& [size, rect] : sizes)
+            ExpectSameWithOneAndEight([&](CPxImage& dst) { return util.Resize(dst, size, rect); });
+        for (int degrees : {90, 180, 270})
+            ExpectSameWithOneAndEight([&](CPxImage& dst) { return util.Rotate(dst, degrees); });
+        for (float degrees : {33.3f, -120.0f, 271.5f})
+            ExpectSameWithOneAndEight([&](CPxImage& dst) { return util.Rotate(dst, degrees); });
+    }
+}
+
+TEST_F(ParallelTest, HistogramSameOnOneAndEightThreads) {
+    for (PXT_ColorModel model : {PXCM_GRAY8, PXCM_GRAY16, PXCM_RGB24}) {
+        SCOPED_TRACE(testing::Message() << "model " << model);
+        CPxImage img = Random(model, 50 + unsigned(model), 1500, 1300);
+        const int bins = model == PXCM_GRAY16 ? 65536 : 256;
+        for (bool aoi : {false, true}) {
+            if (aoi) {
+                // A disc as the area of interest: one rectangle per row of the region.
+                CPxBImage mask;
+                mask.Create(img.Width(), img.Height(), 1);
+                for (int y = 0; y < img.Height(); ++y) {
+                    for (int x = 0; x < img.Width(); ++x) {
+                        const int dx = x - 700, dy = y - 640;
+                        mask.GetLineData(y)[x] = dx * dx + dy * dy < 600 * 600 ? 255 : 0;
+                    }
+                }
+                img.GetImageInfo().SetAOIImage(mask);
+            }
+            CPxHistogram serial, parallel;
+            px::SetThreadCount(1);
+            serial.SetImage(img);
+            px::SetThreadCount(8);
+            parallel.SetImage(img);
+            int64_t total = 0;
+            for (int b = 0; b < bins; ++b) {
+                ASSERT_EQ(serial.GetHistogram()[b], parallel.GetHistogram()[b]) << "bin " << b;
+                total += serial.GetHistogram()[b];
+            }
+            if (!aoi) {
+                EXPECT_EQ(total, int64_t(img.Width()) * img.Height());
+            }
+        }
+    }
+}
+
+}  // namespace
