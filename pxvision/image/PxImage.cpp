@@ -286,8 +286,14 @@ int CPxImage::Create(const BITMAPINFOHEADER* header, int copyAll) {
     if (copyAll) {
         // Keep the source alive across Init when it is this image's own block.
         if (reinterpret_cast<const BYTE*>(header) == m_pBlock && m_pBlock) {
+            // keep has the standard row alignment; when this image was built with another one,
+            // the blocks differ in size: keep's rows (copied row by row) are kept and only the
+            // header and palette are taken byte for byte, never writing past keep's block.
             CPxImage keep(*this);
-            std::memcpy(keep.m_pBlock, m_pBlock, m_nBlockSize);
+            const size_t raw = keep.m_nBlockSize == m_nBlockSize
+                                   ? m_nBlockSize
+                                   : kHeaderBytes + 4u * size_t(GetPaletteCount());
+            std::memcpy(keep.m_pBlock, m_pBlock, raw);
             return Create(keep.m_pBIH, 1);
         }
         Init(model, header->biWidth, header->biHeight, 0);

@@ -198,6 +198,18 @@ TEST(Image, CreateFromHeader) {
     // A packed bitmap that is this image's own block.
     EXPECT_EQ(copy.Create(copy.GetBIH(), 1), 1);
     EXPECT_EQ(std::memcmp(copy.GetBIH(), src.GetBIH(), src.GetBlockSize()), 0);
+    // ... also when that block has rows aligned to 8 bytes (16 per row, re-created with 12).
+    CPxImage wide(8, 1, 8, 9, 3);
+    ASSERT_EQ(wide.GetDataWidthBytes(), 16u);
+    fillPattern(wide);
+    wide.GetPalette()[5] = RGBQUAD{0, 255, 0, 0};
+    CPxImage before(wide);
+    EXPECT_EQ(wide.Create(wide.GetBIH(), 1), 1);
+    EXPECT_EQ(wide.GetDataWidthBytes(), 12u);
+    EXPECT_EQ(wide.GetColorModel(), PXCM_INDEX8);
+    EXPECT_EQ(wide.GetPalette()[5].rgbGreen, 255);
+    for (int y = 0; y < 3; ++y)
+        EXPECT_EQ(std::memcmp(wide.GetLineData(y), before.GetLineData(y), 9), 0) << y;
 }
 
 TEST(Image, CheckColorModelFollowsThePalette) {
