@@ -189,7 +189,9 @@ public:
     int SetImage(CRect dstRect, const CPxImage& src, CRect srcRect);
 
     // --- Bitmap files (see PxImageDib.cpp for the accepted variants and the checks)
-    // Writes the 14-byte file header and the block. 0 when the file cannot be created.
+    // Writes the 14-byte file header and the block (rows of another alignment than 4 bytes
+    // padded to 4, as bitmap files hold them). 0 when the image is empty or the file cannot be
+    // created.
     int SaveDIB(const char* path) const;
     // Reads a bitmap of a bit depth with a colour model, uncompressed (or 8-bit run-length).
     // 0 with the image unchanged when the file cannot be opened or is not such a bitmap (1- and

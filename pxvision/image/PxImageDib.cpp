@@ -2,6 +2,8 @@
 //
 // Writing: the 14-byte file header, then the image block exactly as held in memory (40-byte
 // header, palette, bottom-up rows padded to 4 bytes). Such files open in every bitmap reader.
+// An image built with another row alignment has its rows written padded to 4 bytes instead
+// (and biSizeImage to match), as the file format has no other row layout.
 //
 // Reading accepts what the block can hold: uncompressed bitmaps (BI_RGB) of a bit depth with a
 // colour model (8, 16, 24, 32, 48, 64, 96, 128, and the 10 and 12 bits this library writes),
@@ -223,6 +225,22 @@ void decodeRle8(const BYTE* in, size_t n, CPxImage& image) {
     }
 }
 
+// The rows of a bitmap file are padded to 4 bytes, whatever alignment the image was built
+// with: the file's stride and data size for image; false when there is nothing to write or the
+// file's sizes do not fit its 32-bit fields.
+bool fileRows(const CPxImage& image, uint32_t& stride, uint32_t& dataSize) {
+    if (!image.CheckCreated() || !image.GetBIH()) return false;
+    const int s = PXF_Stride(image.Width(), px::StorageBitCountForBits(image.GetBIH()->biBitCount));
+    if (s <= 0) return false;
+    const uint64_t data = uint64_t(uint32_t(s)) * uint64_t(image.Height());
+    const uint64_t file =
+        kFileHeaderBytes + sizeof(BITMAPINFOHEADER) + 4u * uint64_t(image.GetPaletteCount()) + data;
+    if (file > UINT32_MAX) return false;
+    stride = uint32_t(s);
+    dataSize = uint32_t(data);
+    return true;
+}
+
 int loadDib(CPxImage& image, Source& src) {
     DibLayout d;
     if (!checkDib(src, d)) return 0;
@@ -292,23 +310,42 @@ int LoadDIB(CPxImage& image, const void* data, size_t size) {
 }
 
 int SaveDIB(const CPxImage& image, CFile& file) {
-    if (!image.CheckCreated() || !image.GetBIH()) return 0;
+    uint32_t fileStride = 0, fileData = 0;
+    if (!fileRows(image, fileStride, fileData)) return 0;
+    const DWORD headBytes =
+        static_cast<DWORD>(sizeof(BITMAPINFOHEADER) + 4u * uint32_t(image.GetPaletteCount()));
     BITMAPFILEHEADER fh;
     fh.bfType = kSignature;
-    fh.bfSize = image.GetBlockSize() + static_cast<DWORD>(kFileHeaderBytes);
+    fh.bfSize = static_cast<DWORD>(kFileHeaderBytes) + headBytes + fileData;
     fh.bfReserved1 = 0;
     fh.bfReserved2 = 0;
-    fh.bfOffBits = static_cast<DWORD>(kFileHeaderBytes + sizeof(BITMAPINFOHEADER) +
-                                      4u * uint32_t(image.GetPaletteCount()));
+    fh.bfOffBits = static_cast<DWORD>(kFileHeaderBytes) + headBytes;
     file.Write(&fh, sizeof fh);
-    file.Write(image.GetBIH(), image.GetBlockSize());
+    if (fileStride == image.GetDataWidthBytes()) {
+        file.Write(image.GetBIH(), image.GetBlockSize());  // the block as it is
+        return 1;
+    }
+    // Rows held with another alignment than the file's 4 bytes: each row's pixels are written
+    // with the file's stride and zero padding, so the file says what it holds.
+    BITMAPINFOHEADER h = *image.GetBIH();
+    h.biSizeImage = fileData;
+    file.Write(&h, sizeof h);
+    if (image.GetPalette()) file.Write(image.GetPalette(), headBytes - DWORD(sizeof h));
+    std::vector<BYTE> row(fileStride, 0);  // the pixels of a row, then zero padding
+    const size_t n = static_cast<size_t>(
+        (uint64_t(image.Width()) * px::StorageBitCountForBits(h.biBitCount) + 7) / 8);
+    for (int y = image.Height() - 1; y >= 0; --y) {
+        std::memcpy(row.data(), image.GetLineData(y), n);
+        file.Write(row.data(), fileStride);
+    }
     return 1;
 }
 
 }  // namespace px
 
 int CPxImage::SaveDIB(const char* path) const {
-    if (!path || !CheckCreated()) return 0;
+    uint32_t fileStride = 0, fileData = 0;
+    if (!path || !fileRows(*this, fileStride, fileData)) return 0;
     CFile file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) return 0;
     px::SaveDIB(*this, file);

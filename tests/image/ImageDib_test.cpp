@@ -179,6 +179,43 @@ TEST(Dib, RoundTripKeepsModelSizePaletteResolutionAndPixels) {
     std::remove(path.c_str());
 }
 
+// Rows held with another alignment are written with the file's 4-byte padding, so that the
+// file describes its data and loads back with the same pixels.
+TEST(Dib, RowsOfAnotherAlignmentAreSavedPaddedToFourBytes) {
+    const struct {
+        int bits, align, width;
+        DWORD fileStride;
+    } cases[] = {{8, 1, 5, 8}, {24, 2, 3, 12}, {8, 8, 9, 12}, {16, 16, 3, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.align);
+        CPxImage img(c.bits, 1, c.align, c.width, 3);
+        ASSERT_NE(img.GetDataWidthBytes(), c.fileStride);
+        const DWORD rowBytes = DWORD(c.width * c.bits / 8);
+        for (int y = 0; y < 3; ++y)
+            for (DWORD i = 0; i < rowBytes; ++i) img.GetLineData(y)[i] = BYTE(y * 50 + i + 1);
+        const std::vector<BYTE> f = saveToMemory(img);
+        const DWORD head = 54 + 4 * DWORD(img.GetPaletteCount());
+        ASSERT_EQ(f.size(), head + 3 * c.fileStride);
+        BITMAPFILEHEADER fh;
+        BITMAPINFOHEADER h;
+        std::memcpy(&fh, f.data(), sizeof fh);
+        std::memcpy(&h, f.data() + 14, sizeof h);
+        EXPECT_EQ(+fh.bfSize, f.size());
+        EXPECT_EQ(+fh.bfOffBits, head);
+        EXPECT_EQ(+h.biSizeImage, 3 * c.fileStride);
+        EXPECT_EQ(f[head + c.fileStride - 1], 0);  // padding of the bottom row
+        CPxImage back;
+        ASSERT_EQ(px::LoadDIB(back, f.data(), f.size()), 1);
+        ASSERT_EQ(back.GetDataWidthBytes(), c.fileStride);
+        for (int y = 0; y < 3; ++y)
+            EXPECT_EQ(std::memcmp(back.GetLineData(y), img.GetLineData(y), rowBytes), 0) << y;
+        const std::string path = tempPath("aligned.bmp");
+        ASSERT_EQ(img.SaveDIB(path.c_str()), 1);
+        EXPECT_EQ(readFile(path), f);
+        std::remove(path.c_str());
+    }
+}
+
 TEST(Dib, FileErrors) {
     CPxImage img = sentinel();
     const CPxImage before(img);
