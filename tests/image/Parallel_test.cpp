@@ -23,6 +23,18 @@
 #include "pxvision/image/PxParallel.h"
 #include "tests/image/ImageUtilTestHelpers.h"
 
+// ThreadSanitizer refuses to start threads in the child of a multi-threaded fork.
+#if defined(__SANITIZE_THREAD__)
+#define PXTEST_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PXTEST_TSAN 1
+#endif
+#endif
+#ifndef PXTEST_TSAN
+#define PXTEST_TSAN 0
+#endif
+
 namespace {
 
 // Restores the default thread count when a test ends, whatever it set.
@@ -208,6 +220,9 @@ TEST_F(ParallelTest, ConcurrentCallersEachGetTheirRows) {
 // A child process made while the pool has workers has none of them; its parallel calls must
 // still finish (on a pool of its own).
 TEST_F(ParallelTest, ChildProcessAfterForkRunsParallelCalls) {
+#if PXTEST_TSAN
+    GTEST_SKIP() << "ThreadSanitizer does not start threads after a multi-threaded fork";
+#endif
     px::SetThreadCount(8);
     Chunks(0, 64, 1 << 20);  // workers exist
     const pid_t pid = fork();
