@@ -47,7 +47,8 @@ public:
     // resets the area of interest to the whole image.
     //
     // From a bitmap header: 0 (nothing changed) for a null header, a bit depth without model,
-    // or a width or height that is not positive. Otherwise the image is built for biBitCount,
+    // a width or height that is not positive, or a size whose block does not fit the header's
+    // 32-bit fields. Otherwise the image is built for biBitCount,
     // biWidth, biHeight (pixels not cleared). With copyAll the whole block (header, palette,
     // pixels: a packed bitmap laid out as this image's block) is copied from header; else only
     // the resolution fields (biXPelsPerMeter, biYPelsPerMeter, biClrImportant) are taken and
