@@ -105,19 +105,66 @@ bool fitsInto(const CPxImage& dst, PXT_ColorModel model, const CPxImage& src) {
            dst.Height() >= src.Height();
 }
 
+// Bytes a row of `width` pixels of `step` bytes spans when three bytes of each are used.
+size_t pixelRowBytes(int width, int step) {
+    return (size_t(width) - 1) * size_t(step) + 3;
+}
+
+// True when the caller's row tables let the rows run in any order: the destination rows
+// (dstBytes each) do not overlap one another, and no source row (srcBytes each) overlaps the
+// destination row of another index. A row converted in place (dst[y] = src[y]) is fine.
+bool rowsIndependent(unsigned char** dst, const unsigned char* const* src, int height,
+                     size_t dstBytes, size_t srcBytes) {
+    struct Span {
+        uintptr_t begin, end;
+        int row;
+    };
+    std::vector<Span> d(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        if (!dst[y] || !src[y]) return false;
+        const uintptr_t b = reinterpret_cast<uintptr_t>(dst[y]);
+        d[size_t(y)] = {b, b + dstBytes, y};
+    }
+    std::sort(d.begin(), d.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    for (size_t i = 1; i < d.size(); ++i) {
+        if (d[i].begin < d[i - 1].end) return false;
+    }
+    // Disjoint and sorted: the ends ascend too, so the rows a source row meets are a run.
+    for (int y = 0; y < height; ++y) {
+        const uintptr_t b = reinterpret_cast<uintptr_t>(src[y]), e = b + srcBytes;
+        auto it =
+            std::partition_point(d.begin(), d.end(), [b](const Span& s) { return s.end <= b; });
+        for (; it != d.end() && it->begin < e; ++it) {
+            if (it->row != y) return false;
+        }
+    }
+    return true;
+}
+
 // Runs the row kernel over the tables; 0 (nothing done) for a step that cannot hold the three
-// colour bytes, else 1.
+// colour bytes, else 1. dstStep and srcStep are the pixel sizes of the two sides (1 or step).
 template <class Kernel>
 int eachRow(unsigned char** dst, const unsigned char* const* src, int width, int height, int step,
-            Kernel&& kernel) {
+            int dstStep, int srcStep, Kernel&& kernel) {
     if (step < 3) return 0;
     if (!dst || !src || width <= 0 || height <= 0) return 1;
     // Rows are independent: visit them in ascending memory order of the destination (a row
     // table of a bottom-up image runs downwards), which the prefetchers follow best.
-    if (height > 1 && dst[0] > dst[height - 1]) {
-        for (int y = height - 1; y >= 0; --y) kernel(dst[y], src[y], width);
+    auto rows = [&](int y0, int y1) {
+        if (y1 - y0 > 1 && dst[y0] > dst[y1 - 1]) {
+            for (int y = y1 - 1; y >= y0; --y) kernel(dst[y], src[y], width);
+        } else {
+            for (int y = y0; y < y1; ++y) kernel(dst[y], src[y], width);
+        }
+    };
+    // The tables are the caller's: rows are shared out only when no row writes what another
+    // one reads or writes, so the result is the same as row by row.
+    if (px::detail::ParallelChunkCount(height, width) > 1 &&
+        rowsIndependent(dst, src, height, dstStep == 1 ? size_t(width) : pixelRowBytes(width, step),
+                        srcStep == 1 ? size_t(width) : pixelRowBytes(width, step))) {
+        px::ParallelRows(0, height, width, rows);
     } else {
-        for (int y = 0; y < height; ++y) kernel(dst[y], src[y], width);
+        rows(0, height);
     }
     return 1;
 }
@@ -239,7 +286,7 @@ int MakeRGBA(CPxImage& dst, const CPxImage& src) {
 
 int RGBtoG(unsigned char** dst, const unsigned char* const* src, int width, int height,
            int bytesPerPixel) {
-    return eachRow(dst, src, width, height, bytesPerPixel,
+    return eachRow(dst, src, width, height, bytesPerPixel, 1, bytesPerPixel,
                    [bytesPerPixel](uint8_t* d, const uint8_t* s, int w) {
                        px::detail::RgbToGrayRow(d, s, w, bytesPerPixel);
                    });
@@ -247,7 +294,7 @@ int RGBtoG(unsigned char** dst, const unsigned char* const* src, int width, int 
 
 int GtoRGB(unsigned char** dst, const unsigned char* const* src, int width, int height,
            int bytesPerPixel) {
-    return eachRow(dst, src, width, height, bytesPerPixel,
+    return eachRow(dst, src, width, height, bytesPerPixel, bytesPerPixel, 1,
                    [bytesPerPixel](uint8_t* d, const uint8_t* s, int w) {
                        px::detail::GrayToRgbRow(d, s, w, bytesPerPixel);
                    });
@@ -255,7 +302,7 @@ int GtoRGB(unsigned char** dst, const unsigned char* const* src, int width, int 
 
 int RGBtoHSI(unsigned char** dst, const unsigned char* const* src, int width, int height,
              int bytesPerPixel) {
-    return eachRow(dst, src, width, height, bytesPerPixel,
+    return eachRow(dst, src, width, height, bytesPerPixel, bytesPerPixel, bytesPerPixel,
                    [bytesPerPixel](uint8_t* d, const uint8_t* s, int w) {
                        px::detail::RgbToHsiRow(d, s, w, bytesPerPixel);
                    });
@@ -263,7 +310,7 @@ int RGBtoHSI(unsigned char** dst, const unsigned char* const* src, int width, in
 
 int HSItoRGB(unsigned char** dst, const unsigned char* const* src, int width, int height,
              int bytesPerPixel) {
-    return eachRow(dst, src, width, height, bytesPerPixel,
+    return eachRow(dst, src, width, height, bytesPerPixel, bytesPerPixel, bytesPerPixel,
                    [bytesPerPixel](uint8_t* d, const uint8_t* s, int w) {
                        px::detail::HsiToRgbRow(d, s, w, bytesPerPixel);
                    });

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -337,6 +338,62 @@ TEST_F(ParallelTest, ColourConversionsSameOnOneAndEightThreads) {
     for (int scale : {0, 1}) {
         ExpectSameWithOneAndEight([&](CPxImage& dst) { return G16toG8(dst, g16, scale); },
                                   [](CPxImage& dst) { dst.Create(PXCM_GRAY8, kW, kH, 1); });
+    }
+}
+
+// The row-table conversions run the caller's rows in parallel only when no row writes what
+// another reads or writes: separate images, in place, and tables whose rows collide (one
+// destination row for all, or each row writing the next one's source) all give the serial bytes.
+TEST_F(ParallelTest, RowTableConversionsSameOnOneAndEightThreads) {
+    using RowConv = int (*)(unsigned char**, const unsigned char* const*, int, int, int);
+    const struct {
+        const char* name;
+        RowConv fn;
+        int srcStep, dstStep;
+    } cases[] = {{"RGBtoG", RGBtoG, 4, 1},
+                 {"GtoRGB", GtoRGB, 1, 3},
+                 {"RGBtoHSI", RGBtoHSI, 3, 3},
+                 {"HSItoRGB", HSItoRGB, 4, 4}};
+    constexpr int w = 640, h = 480;
+    enum Layout { kSeparate, kInPlace, kOneDstRow, kCascade };
+    for (const auto& c : cases) {
+        for (Layout layout : {kSeparate, kInPlace, kOneDstRow, kCascade}) {
+            if (layout != kSeparate && c.srcStep != c.dstStep) continue;
+            SCOPED_TRACE(testing::Message() << c.name << " layout " << layout);
+            const int step = std::max(c.srcStep, c.dstStep);
+            std::vector<BYTE> result[2];
+            for (int run = 0; run < 2; ++run) {
+                // One buffer of h + 1 rows as the source, another as the destination.
+                const size_t srcRow = size_t(w) * c.srcStep, dstRow = size_t(w) * c.dstStep;
+                std::vector<BYTE> srcBuf(srcRow * (h + 1)), dstBuf(dstRow * (h + 1), 7);
+                std::mt19937 rng(5);
+                for (BYTE& b : srcBuf) b = BYTE(rng());
+                std::vector<const unsigned char*> srcRows(h);
+                std::vector<unsigned char*> dstRows(h);
+                for (int y = 0; y < h; ++y) {
+                    srcRows[size_t(y)] = srcBuf.data() + srcRow * size_t(y);
+                    switch (layout) {
+                        case kSeparate:
+                            dstRows[size_t(y)] = dstBuf.data() + dstRow * size_t(y);
+                            break;
+                        case kInPlace:
+                            dstRows[size_t(y)] = srcBuf.data() + srcRow * size_t(y);
+                            break;
+                        case kOneDstRow:
+                            dstRows[size_t(y)] = dstBuf.data();
+                            break;
+                        case kCascade:
+                            dstRows[size_t(y)] = srcBuf.data() + srcRow * size_t(y + 1);
+                            break;
+                    }
+                }
+                px::SetThreadCount(run == 0 ? 1 : 8);
+                ASSERT_EQ(c.fn(dstRows.data(), srcRows.data(), w, h, step), 1);
+                result[run] = srcBuf;
+                result[run].insert(result[run].end(), dstBuf.begin(), dstBuf.end());
+            }
+            EXPECT_TRUE(result[0] == result[1]);
+        }
     }
 }
 
