@@ -22,6 +22,7 @@
 
 #include "pxvision/frame/PxTimeCounter.h"
 #include "pxvision/image/PxImageUtil.h"
+#include "pxvision/image/PxParallel.h"
 #include "pxvision/platform/PxMessageBox.h"
 
 // On x86-64 the 8-bit rows have AVX2 versions (explicit intrinsics, no FMA), chosen once per
@@ -306,53 +307,64 @@ void resampleBilinear(unsigned char** dstRows, unsigned char** srcRows, CSize si
     const int n = w * C;
     const float stepY = float(r.bottom - r.top) / float(h);
     const ColumnTaps taps = makeTaps(w, r, C, sizeof(T));
-    // Two row buffers and the source rows they hold (-1: none).
-    std::vector<A> bufA(static_cast<size_t>(n)), bufB(static_cast<size_t>(n));
-    A* const rowBuf[2] = {bufA.data(), bufB.data()};
-    int rowOf[2] = {-1, -1};
-    auto fill = [&](int slot, int sy) {
-        rowOf[slot] = sy;
-        rowH<T, A>(rowBuf[slot], reinterpret_cast<const T*>(srcRows[sy]), taps, n);
-    };
-    auto slotOf = [&](int sy) { return rowOf[0] == sy ? 0 : (rowOf[1] == sy ? 1 : -1); };
-    float y = float(r.top);
-    for (int j = 0; j < h; ++j, y += stepY) {
-        const int y0 = std::min(static_cast<int>(y), r.bottom - 1);
-        const float fyf = float(y - std::floor(y));
-        T* d = reinterpret_cast<T*>(dstRows[j]);
-        if constexpr (std::is_integral_v<T>) {
-            if (fyf == 0.0f) {  // upper + 0 (lower - upper) is upper: row y0 alone
-                const T* s = reinterpret_cast<const T*>(srcRows[y0]);
-                if (taps.whole) {
-                    leftTaps<T>(d, s, taps, n);
+    // The row position is a running single-precision sum: it is taken once, in order, so every
+    // chunk of output rows below sees the positions one pass over the rows would.
+    std::vector<float> rowY(static_cast<size_t>(h));
+    {
+        float y = float(r.top);
+        for (int j = 0; j < h; ++j, y += stepY) rowY[size_t(j)] = y;
+    }
+    // Output rows are shared out in chunks (px::ParallelRows); each chunk has its own row
+    // buffers, so a chunk only re-interpolates the one or two source rows it starts with.
+    px::ParallelRows(0, h, int64_t(n), [&](int j0, int j1) {
+        // Two row buffers and the source rows they hold (-1: none).
+        std::vector<A> bufA(static_cast<size_t>(n)), bufB(static_cast<size_t>(n));
+        A* const rowBuf[2] = {bufA.data(), bufB.data()};
+        int rowOf[2] = {-1, -1};
+        auto fill = [&](int slot, int sy) {
+            rowOf[slot] = sy;
+            rowH<T, A>(rowBuf[slot], reinterpret_cast<const T*>(srcRows[sy]), taps, n);
+        };
+        auto slotOf = [&](int sy) { return rowOf[0] == sy ? 0 : (rowOf[1] == sy ? 1 : -1); };
+        for (int j = j0; j < j1; ++j) {
+            const float y = rowY[size_t(j)];
+            const int y0 = std::min(static_cast<int>(y), r.bottom - 1);
+            const float fyf = float(y - std::floor(y));
+            T* d = reinterpret_cast<T*>(dstRows[j]);
+            if constexpr (std::is_integral_v<T>) {
+                if (fyf == 0.0f) {  // upper + 0 (lower - upper) is upper: row y0 alone
+                    const T* s = reinterpret_cast<const T*>(srcRows[y0]);
+                    if (taps.whole) {
+                        leftTaps<T>(d, s, taps, n);
+                        continue;
+                    }
+                    int s0 = slotOf(y0);
+                    if (s0 < 0) {
+                        s0 = rowOf[0] == -1 ? 0 : (rowOf[1] == -1 ? 1 : 0);
+                        fill(s0, y0);
+                    }
+                    rowV<T, A>(d, rowBuf[s0], rowBuf[s0], A(0), n);
                     continue;
                 }
-                int s0 = slotOf(y0);
-                if (s0 < 0) {
-                    s0 = rowOf[0] == -1 ? 0 : (rowOf[1] == -1 ? 1 : 0);
-                    fill(s0, y0);
-                }
-                rowV<T, A>(d, rowBuf[s0], rowBuf[s0], A(0), n);
-                continue;
             }
+            const int y1 = std::min(y0 + 1, r.bottom - 1);
+            const A fy = A(fyf);
+            // Fill only the rows not held yet, never over the other row this output row needs.
+            int s0 = slotOf(y0);
+            int s1 = y1 == y0 ? -2 : slotOf(y1);
+            if (s0 < 0) {
+                s0 = s1 == 0 ? 1 : 0;
+                fill(s0, y0);
+            }
+            if (s1 == -2) {
+                s1 = s0;
+            } else if (s1 < 0) {
+                s1 = 1 - s0;
+                fill(s1, y1);
+            }
+            rowV<T, A>(d, rowBuf[s0], rowBuf[s1], fy, n);
         }
-        const int y1 = std::min(y0 + 1, r.bottom - 1);
-        const A fy = A(fyf);
-        // Fill only the rows not held yet, never over the other row this output row needs.
-        int s0 = slotOf(y0);
-        int s1 = y1 == y0 ? -2 : slotOf(y1);
-        if (s0 < 0) {
-            s0 = s1 == 0 ? 1 : 0;
-            fill(s0, y0);
-        }
-        if (s1 == -2) {
-            s1 = s0;
-        } else if (s1 < 0) {
-            s1 = 1 - s0;
-            fill(s1, y1);
-        }
-        rowV<T, A>(d, rowBuf[s0], rowBuf[s1], fy, n);
-    }
+    });
 }
 
 enum class SampleKind { None, U8, U16, U32, F32, F64 };

@@ -20,8 +20,10 @@
 #include "pxvision/analysis/PxHistogram.h"
 #include "pxvision/image/PxColorConvert.h"
 #include "pxvision/image/PxImage.h"
+#include "pxvision/image/PxImageTransform.h"
 #include "pxvision/image/PxImageUtil.h"
 #include "pxvision/image/PxParallel.h"
+#include "pxvision/platform/PxMessageBox.h"
 #include "tests/image/ImageUtilTestHelpers.h"
 
 // ThreadSanitizer refuses to start threads in the child of a multi-threaded fork.
@@ -429,6 +431,33 @@ TEST_F(ParallelTest, ResizeAndRotationsSameOnOneAndEightThreads) {
         for (float degrees : {33.3f, -120.0f, 271.5f})
             ExpectSameWithOneAndEight([&](CPxImage& dst) { return util.Rotate(dst, degrees); });
     }
+}
+
+TEST_F(ParallelTest, BilinearResizeSameOnOneAndEightThreads) {
+    PxMessageSink previous = PxSetMessageSink([](const char*, const char*) {});
+    for (PXT_ColorModel model :
+         {PXCM_GRAY8, PXCM_RGB24, PXCM_RGBA32, PXCM_GRAY16, PXCM_INT32, PXCM_FLOAT32}) {
+        SCOPED_TRACE(testing::Message() << "model " << model);
+        CPxImage src(model, kW, kH, 1);
+        if (model == PXCM_FLOAT32) {
+            pxtest::FillRandomFloat(src, 60);
+        } else {
+            pxtest::FillRandom(src, 60 + unsigned(model));
+        }
+        const std::pair<CSize, CRect> sizes[] = {
+            {CSize(1400, 1003), CRect(0, 0, 0, 0)},      // enlarge: rows with fy = 0 and not
+            {CSize(366, 270), CRect(0, 0, 0, 0)},        // halve: whole taps
+            {CSize(511, 389), CRect(13, 21, 700, 530)},  // fractional steps over a part
+        };
+        for (const auto& [size, rect] : sizes) {
+            ExpectSameWithOneAndEight([&](CPxImage& dst) {
+                CPxImageTransform transform;
+                transform.SetImage(&src);
+                return transform.Resize(size, rect, &dst);
+            });
+        }
+    }
+    PxSetMessageSink(previous);
 }
 
 TEST_F(ParallelTest, HistogramSameOnOneAndEightThreads) {
