@@ -26,7 +26,9 @@ int CPxImageUtil::Resize(CPxImage& target, CSize size, CRect rect) {
         return 0;
     }
     if (size.cx <= 0 || size.cy <= 0) return 0;
-    target.Create(src.GetColorModel(), size.cx, size.cy, 1);
+    // Every pixel is written below: only the row padding is cleared (in the chunks), as a
+    // cleared image would have it.
+    target.Create(src.GetColorModel(), size.cx, size.cy, 0);
     if (!target.CheckCreated()) return 0;
 
     const int w = size.cx, h = size.cy;
@@ -35,11 +37,13 @@ int CPxImageUtil::Resize(CPxImage& target, CSize size, CRect rect) {
     px::NearestIndexMap(rect.top, rect.Height(), h, rows.data());
     WithPixelSize(size_t(src.GetByteCount()), [&](auto n) {
         const size_t bc = size_t(n);
+        const size_t used = size_t(w) * bc, stride = size_t(target.GetDataWidthBytes());
         px::ParallelRows(0, h, w, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 // Consecutive output rows reading the same source row are copies of the first
                 // (within the chunk: the row before it belongs to another one).
                 BYTE* d = target.GetLineData(y);
+                if (stride > used) std::memset(d + used, 0, stride - used);
                 if (y > y0 && rows[y] == rows[y - 1]) {
                     std::memcpy(d, target.GetLineData(y - 1), size_t(w) * bc);
                     continue;

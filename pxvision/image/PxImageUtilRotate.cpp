@@ -184,10 +184,13 @@ int CPxImageUtil::Rotate(CPxImage& target, float degrees) {
     const int W2 = static_cast<int>(nw), H2 = static_cast<int>(nh);
     const int dx = roundHalfAway((W2 - W) / 2.0), dy = roundHalfAway((H2 - H) / 2.0);
 
-    target.Create(src.GetColorModel(), W2, H2, 1);
+    // Not cleared here: each chunk clears its own rows (and their mask rows) before writing
+    // them, so the clearing, and the first touch of the new memory, run in parallel too.
+    target.Create(src.GetColorModel(), W2, H2, 0);
     if (!target.CheckCreated()) return 1;
     CPxBImage mask;
-    mask.Create(W2, H2, 1);
+    mask.Create(W2, H2, 0);
+    const size_t targetStride = target.GetDataWidthBytes(), maskStride = mask.GetDataWidthBytes();
 
     // Source position of a target pixel, exactly as the interface defines it: the product
     // s x yr rounded to single precision once per row, the rest in double, truncated.
@@ -202,6 +205,8 @@ int CPxImageUtil::Rotate(CPxImage& target, float degrees) {
         const size_t bc = size_t(n);
         px::ParallelRows(0, H2, W2, [&](int Y0, int Y1) {
             for (int Y = Y0; Y < Y1; ++Y) {
+                std::memset(target.GetLineData(Y), 0, targetStride);
+                std::memset(mask.GetLineData(Y), 0, maskStride);
                 const int yr = Y - dy - cy;
                 const double rowX = static_cast<float>(s * float(yr));  // s x yr, single precision
                 const double rowY = dc * yr;                            // c x yr
