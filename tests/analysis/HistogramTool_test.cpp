@@ -1,57 +1,21 @@
 // pxv histogram: the best bin and peaks printed for a bitmap are the library's, --save writes the
 // library's counts, and bad arguments or files exit non-zero with a message.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "pxvision/analysis/PxHistogram.h"
 #include "pxvision/image/PxImage.h"
+#include "tests/support/PxvRunner.h"
 
 namespace {
 
-class HistogramToolTest : public ::testing::Test {
+class HistogramToolTest : public pxtest::PxvRunner {
 protected:
-    void SetUp() override {
-        char self[4096];
-        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        ASSERT_GT(n, 0);
-        std::string p(self, size_t(n));
-        for (int up = 0; up < 2; ++up) p = p.substr(0, p.rfind('/'));  // <build>/tests/<program>
-        m_pxv = p + "/tools/pxv/pxv";
-        if (access(m_pxv.c_str(), X_OK) != 0) GTEST_SKIP() << "no pxv at " << m_pxv;
-        char tmpl[] = "/tmp/pxv_histogram_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_tmp = tmpl;
-    }
-    void TearDown() override {
-        if (m_tmp.empty()) return;
-        for (const char* f : {"in.bmp", "counts.txt", "out", "err"}) unlink(path(f).c_str());
-        rmdir(m_tmp.c_str());
-    }
-    std::string path(const char* name) const { return m_tmp + "/" + name; }
-    static std::string slurp(const std::string& file) {
-        std::ifstream in(file);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
     // Runs pxv histogram with the arguments; standard output in m_out, error in m_err.
-    int histogram(const std::string& args) {
-        const std::string cmd =
-            "'" + m_pxv + "' histogram " + args + " >'" + path("out") + "' 2>'" + path("err") + "'";
-        const int raw = std::system(cmd.c_str());
-        m_out = slurp(path("out"));
-        m_err = slurp(path("err"));
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
-    std::string m_pxv, m_tmp, m_out, m_err;
+    int histogram(const std::string& args) { return run("histogram " + args); }
 };
 
 TEST_F(HistogramToolTest, PrintsTheLibrarysBestBinAndSavesItsCounts) {

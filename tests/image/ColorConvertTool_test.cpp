@@ -1,51 +1,21 @@
 // pxv convert: files converted through the command line match the library's conversions, and
 // pairs the library refuses exit with status 1 and a message naming both models.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "pxvision/image/PxColorConvert.h"
 #include "pxvision/image/PxImage.h"
+#include "tests/support/PxvRunner.h"
 
 namespace {
 
-class ConvertToolTest : public ::testing::Test {
+class ConvertToolTest : public pxtest::PxvRunner {
 protected:
-    void SetUp() override {
-        char self[4096];
-        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        ASSERT_GT(n, 0);
-        std::string p(self, size_t(n));
-        for (int up = 0; up < 2; ++up) p = p.substr(0, p.rfind('/'));  // <build>/tests/<program>
-        m_pxv = p + "/tools/pxv/pxv";
-        if (access(m_pxv.c_str(), X_OK) != 0) GTEST_SKIP() << "no pxv at " << m_pxv;
-        char tmpl[] = "/tmp/pxv_convert_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_tmp = tmpl;
-    }
-    void TearDown() override {
-        if (m_tmp.empty()) return;
-        for (const char* f : {"in.bmp", "out.bmp", "back.bmp", "err"}) unlink(path(f).c_str());
-        rmdir(m_tmp.c_str());
-    }
-    std::string path(const char* name) const { return m_tmp + "/" + name; }
     // Runs pxv convert with the arguments; returns the exit status, standard error in m_err.
-    int convert(const std::string& args) {
-        const std::string cmd =
-            "'" + m_pxv + "' convert " + args + " >/dev/null 2>'" + path("err") + "'";
-        const int raw = std::system(cmd.c_str());
-        std::ifstream in(path("err"));
-        std::stringstream s;
-        s << in.rdbuf();
-        m_err = s.str();
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
+    int convert(const std::string& args) { return run("convert " + args); }
     static bool samePixels(const CPxImage& a, const CPxImage& b) {
         if (a.GetColorModel() != b.GetColorModel() || a.Width() != b.Width() ||
             a.Height() != b.Height())
@@ -55,7 +25,6 @@ protected:
             if (std::memcmp(a.GetLineData(y), b.GetLineData(y), n) != 0) return false;
         return true;
     }
-    std::string m_pxv, m_tmp, m_err;
 };
 
 TEST_F(ConvertToolTest, ConvertsThroughTheLibraryAndBack) {

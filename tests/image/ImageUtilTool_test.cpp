@@ -1,64 +1,32 @@
 // pxv rotate, resize, split and merge: files through the command line match the library, bad
 // arguments exit with status 2 and refusals with status 1 and a message.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "ImageUtilTestHelpers.h"
 #include "pxvision/image/PxImageUtil.h"
+#include "tests/support/PxvRunner.h"
 
 using pxtest::FillRandom;
 using pxtest::SamePixels;
 
 namespace {
 
-class UtilToolTest : public ::testing::Test {
+class UtilToolTest : public pxtest::PxvRunner {
 protected:
     void SetUp() override {
-        char self[4096];
-        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        ASSERT_GT(n, 0);
-        std::string p(self, size_t(n));
-        for (int up = 0; up < 2; ++up) p = p.substr(0, p.rfind('/'));  // <build>/tests/<program>
-        m_pxv = p + "/tools/pxv/pxv";
-        if (access(m_pxv.c_str(), X_OK) != 0) GTEST_SKIP() << "no pxv at " << m_pxv;
-        char tmpl[] = "/tmp/pxv_util_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_tmp = tmpl;
+        PxvRunner::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         m_in.Create(PXCM_RGB24, 9, 5, 1);
         FillRandom(m_in, 12);
         ASSERT_EQ(m_in.SaveDIB(path("in.bmp").c_str()), 1);
-    }
-    void TearDown() override {
-        if (m_tmp.empty()) return;
-        for (const char* f : {"in.bmp", "out.bmp", "c0.bmp", "c1.bmp", "c2.bmp", "err"}) {
-            unlink(path(f).c_str());
-        }
-        rmdir(m_tmp.c_str());
-    }
-    std::string path(const char* name) const { return m_tmp + "/" + name; }
-    std::string q(const char* name) const { return "'" + path(name) + "'"; }
-    // Runs pxv with the arguments; the exit status, standard error in m_err.
-    int run(const std::string& args) {
-        const std::string cmd = "'" + m_pxv + "' " + args + " >/dev/null 2>" + q("err");
-        const int raw = std::system(cmd.c_str());
-        std::ifstream in(path("err"));
-        std::stringstream s;
-        s << in.rdbuf();
-        m_err = s.str();
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
     CPxImage load(const char* name) {
         CPxImage img;
         EXPECT_EQ(img.LoadDIB(path(name).c_str()), 1) << name;
         return img;
     }
-    std::string m_pxv, m_tmp, m_err;
     CPxImage m_in;
 };
 
