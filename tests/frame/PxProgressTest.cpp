@@ -10,17 +10,11 @@
 #include <vector>
 
 #include "pxvision/frame/PxProgressManager.h"
+#include "tests/frame/FrameTestSupport.h"
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int ms = 5000) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using pxtest::waitFor;
 
 // Records every state the progress window draws.
 class RecordingView : public PxProgressView {

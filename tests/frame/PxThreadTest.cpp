@@ -12,17 +12,11 @@
 #include "pxvision/frame/PxThread.h"
 #include "pxvision/frame/PxWinThread.h"
 #include "pxvision/platform/PxWindow.h"
+#include "tests/frame/FrameTestSupport.h"
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int ms = 5000) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using pxtest::waitFor;
 
 // Runs until asked to stop, or returns its parameter at once when told to finish on its own.
 class Worker : public CPxThread {
