@@ -64,20 +64,12 @@ CPxProgressThread::~CPxProgressThread() {
 }
 
 void CPxProgressThread::SetCallBack(void* pContext, MessageCallback pfnCallback) {
-    std::lock_guard<std::mutex> guard(m_cbLock);
-    m_pCBContext = pContext;
-    m_pfnCallback = pfnCallback;
+    px::detail::SetThreadCallback(m_cbLock, m_pCBContext, m_pfnCallback, pContext, pfnCallback);
 }
 
 LRESULT CPxProgressThread::CallCB(UINT nCode, UINT nValue, LPARAM lValue) {
-    void* context;
-    MessageCallback callback;
-    {
-        std::lock_guard<std::mutex> guard(m_cbLock);
-        context = m_pCBContext;
-        callback = m_pfnCallback;
-    }
-    return callback ? callback(context, nCode, nValue, lValue) : 0;
+    return px::detail::CallThreadCallback(m_cbLock, m_pCBContext, m_pfnCallback, nCode, nValue,
+                                          lValue);
 }
 
 BOOL CPxProgressThread::WaitForDialog(DWORD dwMilliseconds) {

@@ -31,6 +31,8 @@
 // The first entry for a message number wins, the class's own map before its base's.
 #pragma once
 
+#include <mutex>
+
 #include "pxvision/platform/PxObject.h"
 #include "pxvision/platform/PxThread.h"
 #include "pxvision/platform/PxTypes.h"
@@ -132,3 +134,33 @@ PX_API CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param,
                                   DWORD createFlags = 0, void* security = nullptr);
 // The CWinThread running on the calling thread, or null.
 PX_API CWinThread* AfxGetThread();
+
+namespace px {
+namespace detail {
+
+// The application callback of a thread object: its context and function are set together and
+// read together under one lock, and the call itself runs outside the lock, so a callback may set
+// a new callback (or call back into the thread object) without deadlocking.
+inline void SetThreadCallback(std::mutex& lock, void*& context, MessageCallback& callback,
+                              void* newContext, MessageCallback newCallback) {
+    std::lock_guard<std::mutex> guard(lock);
+    context = newContext;
+    callback = newCallback;
+}
+
+// Calls the callback with the context it was set with; 0 when none is set.
+inline LRESULT CallThreadCallback(std::mutex& lock, void* const& context,
+                                  const MessageCallback& callback, UINT code, UINT value,
+                                  LPARAM lValue) {
+    void* c;
+    MessageCallback fn;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        c = context;
+        fn = callback;
+    }
+    return fn ? fn(c, code, value, lValue) : 0;
+}
+
+}  // namespace detail
+}  // namespace px
