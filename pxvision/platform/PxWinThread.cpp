@@ -4,6 +4,20 @@ IMPLEMENT_DYNAMIC(CWinThread, CObject)
 
 namespace {
 thread_local CWinThread* t_current = nullptr;
+
+// Starts a newly allocated thread object for AfxBeginThread: created suspended so the priority is
+// set before it runs, then resumed unless the caller asked for it suspended. The object is
+// deleted, and null returned, when no thread could be made.
+CWinThread* startNewThread(CWinThread* thread, int priority, UINT stackSize, DWORD createFlags,
+                           void* security) {
+    if (!thread->CreateThread(createFlags | CREATE_SUSPENDED, stackSize, security)) {
+        delete thread;
+        return nullptr;
+    }
+    thread->SetThreadPriority(priority);
+    if (!(createFlags & CREATE_SUSPENDED)) thread->ResumeThread();
+    return thread;
+}
 }  // namespace
 
 struct CWinThreadAccess {
@@ -126,27 +140,14 @@ CWinThread* AfxBeginThread(CRuntimeClass* threadClass, int priority, UINT stackS
     if (!threadClass || !threadClass->IsDerivedFrom(RUNTIME_CLASS(CWinThread))) return nullptr;
     CObject* obj = threadClass->CreateObject();
     if (!obj) return nullptr;
-    auto* thread = static_cast<CWinThread*>(obj);
-    if (!thread->CreateThread(createFlags | CREATE_SUSPENDED, stackSize, security)) {
-        delete thread;
-        return nullptr;
-    }
-    thread->SetThreadPriority(priority);
-    if (!(createFlags & CREATE_SUSPENDED)) thread->ResumeThread();
-    return thread;
+    return startNewThread(static_cast<CWinThread*>(obj), priority, stackSize, createFlags,
+                          security);
 }
 
 CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority, UINT stackSize,
                            DWORD createFlags, void* security) {
     if (!proc) return nullptr;
-    auto* thread = new CWinThread(proc, param);
-    if (!thread->CreateThread(createFlags | CREATE_SUSPENDED, stackSize, security)) {
-        delete thread;
-        return nullptr;
-    }
-    thread->SetThreadPriority(priority);
-    if (!(createFlags & CREATE_SUSPENDED)) thread->ResumeThread();
-    return thread;
+    return startNewThread(new CWinThread(proc, param), priority, stackSize, createFlags, security);
 }
 
 CWinThread* AfxGetThread() {
