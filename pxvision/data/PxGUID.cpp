@@ -132,36 +132,30 @@ CString CPxGUID::GetString(PXT_GUIDType type) const {
     const unsigned d3 = Data3;
     const unsigned b0 = Data4[0], b1 = Data4[1], b2 = Data4[2], b3 = Data4[3];
     const unsigned b4 = Data4[4], b5 = Data4[5], b6 = Data4[6], b7 = Data4[7];
+    // The registry form is the braced text; the other forms start with it as a comment line and
+    // then list the same eleven fields in hexadecimal.
+    CString registry;
+    registry.Format("{%08lX-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X}\r\n", d1, d2, d3, b0, b1,
+                    b2, b3, b4, b5, b6, b7);
+    CString words, bytes;
+    words.Format("0x%lx, 0x%x, 0x%x, ", d1, d2, d3);
+    bytes.Format("0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x", b0, b1, b2, b3, b4, b5, b6, b7);
+    const CString comment = "// " + registry;
     CString s;
     switch (type) {
         case GUID_IMPLEMENT_OLECREATE:
-            s.Format(
-                "// {%08lX-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X}\r\n"
-                "IMPLEMENT_OLECREATE(<<class>>, <<external_name>>, \r\n"
-                "0x%lx, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x);\r\n",
-                d1, d2, d3, b0, b1, b2, b3, b4, b5, b6, b7, d1, d2, d3, b0, b1, b2, b3, b4, b5, b6,
-                b7);
+            s = comment + "IMPLEMENT_OLECREATE(<<class>>, <<external_name>>, \r\n" + words + bytes +
+                ");\r\n";
             break;
         case GUID_DEFINE_GUID:
-            s.Format(
-                "// {%08lX-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X}\r\n"
-                "DEFINE_GUID(<<name>>, \r\n"
-                "0x%lx, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x);\r\n",
-                d1, d2, d3, b0, b1, b2, b3, b4, b5, b6, b7, d1, d2, d3, b0, b1, b2, b3, b4, b5, b6,
-                b7);
+            s = comment + "DEFINE_GUID(<<name>>, \r\n" + words + bytes + ");\r\n";
             break;
         case GUID_STATIC_CONST:
-            s.Format(
-                "// {%08lX-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X}\r\n"
-                "static const GUID <<name>> = \r\n"
-                "{ 0x%lx, 0x%x, 0x%x, { 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x } };"
-                "\r\n",
-                d1, d2, d3, b0, b1, b2, b3, b4, b5, b6, b7, d1, d2, d3, b0, b1, b2, b3, b4, b5, b6,
-                b7);
+            s = comment + "static const GUID <<name>> = \r\n{ " + words + "{ " + bytes +
+                " } };\r\n";
             break;
         case GUID_REGISTRY:
-            s.Format("{%08lX-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X}\r\n", d1, d2, d3, b0, b1,
-                     b2, b3, b4, b5, b6, b7);
+            s = registry;
             break;
         default:
             break;
