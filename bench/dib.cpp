@@ -215,45 +215,47 @@ CRgn gridRegion(int side) {
     return rgn;
 }
 
-void BM_Rgn2Mask(benchmark::State& state) {
+// Region -> mask and mask -> region, each timed for the current conversion and the old one
+// through the same body; mask -> region checks that the region comes back unchanged.
+using Rgn2MaskFn = int (*)(CPxBImage&, CSize, CRgn&, int, unsigned char, unsigned char);
+using Mask2RgnFn = int (*)(CRgn&, CPxBImage&, CRect, int, int);
+
+void rgn2Mask(benchmark::State& state, Rgn2MaskFn convert) {
     const int side = int(state.range(0));
     CRgn rgn = gridRegion(side);
     CPxBImage mask;
-    for (auto _ : state) PXF_Rgn2MaskImage(mask, CSize(side, side), rgn, 1, 255, 0);
+    for (auto _ : state) convert(mask, CSize(side, side), rgn, 1, 255, 0);
     state.counters["rects"] = rgn.GetRectCount();
     setMpix(state, double(side) * side);
+}
+
+void mask2Rgn(benchmark::State& state, Mask2RgnFn convert) {
+    const int side = int(state.range(0));
+    CRgn rgn = gridRegion(side), out;
+    CPxBImage mask;
+    PXF_Rgn2MaskImage(mask, CSize(side, side), rgn, 1, 255, 0);
+    for (auto _ : state) convert(out, mask, CRect(), 1, 255);
+    if (!out.EqualRgn(&rgn)) state.SkipWithError("mask -> region differs from the region");
+    setMpix(state, double(side) * side);
+}
+
+void BM_Rgn2Mask(benchmark::State& state) {
+    rgn2Mask(state, PXF_Rgn2MaskImage);
 }
 BENCHMARK(BM_Rgn2Mask)->Arg(1024)->Arg(kSide)->Unit(benchmark::kMillisecond);
 
 void BM_Rgn2Mask_Old(benchmark::State& state) {
-    const int side = int(state.range(0));
-    CRgn rgn = gridRegion(side);
-    CPxBImage mask;
-    for (auto _ : state) PXF_Rgn2MaskImage_Old(mask, CSize(side, side), rgn, 1, 255, 0);
-    state.counters["rects"] = rgn.GetRectCount();
-    setMpix(state, double(side) * side);
+    rgn2Mask(state, PXF_Rgn2MaskImage_Old);
 }
 BENCHMARK(BM_Rgn2Mask_Old)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 void BM_Mask2Rgn(benchmark::State& state) {
-    const int side = int(state.range(0));
-    CRgn rgn = gridRegion(side), out;
-    CPxBImage mask;
-    PXF_Rgn2MaskImage(mask, CSize(side, side), rgn, 1, 255, 0);
-    for (auto _ : state) PXF_MaskImage2Rgn(out, mask, CRect(), 1, 255);
-    if (!out.EqualRgn(&rgn)) state.SkipWithError("mask -> region differs from the region");
-    setMpix(state, double(side) * side);
+    mask2Rgn(state, PXF_MaskImage2Rgn);
 }
 BENCHMARK(BM_Mask2Rgn)->Arg(1024)->Arg(kSide)->Unit(benchmark::kMillisecond);
 
 void BM_Mask2Rgn_Old(benchmark::State& state) {
-    const int side = int(state.range(0));
-    CRgn rgn = gridRegion(side), out;
-    CPxBImage mask;
-    PXF_Rgn2MaskImage(mask, CSize(side, side), rgn, 1, 255, 0);
-    for (auto _ : state) PXF_MaskImage2Rgn_Old(out, mask, CRect(), 1, 255);
-    if (!out.EqualRgn(&rgn)) state.SkipWithError("mask -> region differs from the region");
-    setMpix(state, double(side) * side);
+    mask2Rgn(state, PXF_MaskImage2Rgn_Old);
 }
 BENCHMARK(BM_Mask2Rgn_Old)->Arg(1024)->Unit(benchmark::kMillisecond);
 
