@@ -43,6 +43,7 @@
 #include "pxvision/image/PxImageTransform.h"
 #include "pxvision/image/PxImageUtil.h"
 #include "pxvision/image/PxIndexConvert.h"
+#include "pxvision/image/PxParallel.h"
 #include "pxvision/image/PxRGB.h"
 #include "pxvision/image/PxRowLoop.h"
 #include "pxvision/image/PxTypedImage.h"
