@@ -5,8 +5,9 @@
 //
 // BM_Kernel runs the row-level conversions into an existing destination (what OpenCV does with a
 // preallocated cv::Mat); BM_Image runs the image-level functions, which re-create the
-// destination on every call. pxvision converts on one thread, so OpenCV is timed on one thread
-// too (BM_OpenCV/.../threads:1 and the ratios) and, for reference, with its default thread pool.
+// destination on every call. pxvision shares large conversions out over its worker pool
+// (px::SetThreadCount, default up to 8 threads); OpenCV is timed on one thread
+// (BM_OpenCV/.../threads:1 and the ratios) and, for reference, with its default thread pool.
 // BM_Ratio times pxvision's row-level conversion and single-threaded OpenCV in the same loop and
 // reports ratio = pxvision time / OpenCV time.
 // Images: "noise" (random bytes: every table lookup of the HSI kernel is a cache miss) and

@@ -5,8 +5,9 @@
 //
 // Images are 2048 x 2048, 8-bit grey (argument 1) or 24-bit colour (argument 3), random
 // pixels. BM_Ratio times both libraries in the same loop and reports ratio = pxvision time /
-// OpenCV time (at most 1.0 is the aim), with OpenCV on one thread as pxvision is (argument
-// cvthreads:1) and on its default thread pool (cvthreads:0); BM_OpenCV runs on the default
+// OpenCV time (at most 1.0 is the aim), pxvision on its worker pool (px::SetThreadCount) and
+// OpenCV on one thread (argument cvthreads:1) or on its default thread pool (cvthreads:0);
+// BM_OpenCV runs on the default
 // pool. Mpix counts output pixels per second. The bilinear resize's message box is silenced.
 #include <benchmark/benchmark.h>
 
