@@ -146,7 +146,7 @@ int runDemo(const std::vector<std::string>& args) {
 }
 
 CommandRegistrar demoCommand({"demo", "[FILE]",
-                              "build the inspection scene, save it as a bitmap, load it back",
+                              "inspect the built-in scene (threshold, parts); FILE keeps its bitmap",
                               runDemo});
 
 }  // namespace

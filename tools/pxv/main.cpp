@@ -56,9 +56,14 @@ static void printUsage(FILE* out) {
     fprintf(out, "usage: pxv <command> [arguments]\n\ncommands:\n");
     for (const Command& c : Commands()) {
         const std::string head = std::string(c.name) + (c.args[0] ? " " : "") + c.args;
-        fprintf(out, "  %-44s %s\n", head.c_str(), c.summary);
+        if (head.size() <= 36) {
+            fprintf(out, "  %-36s %s\n", head.c_str(), c.summary);
+        } else {
+            // A long synopsis gets its own line; the summary follows, aligned.
+            fprintf(out, "  %s\n  %-36s %s\n", head.c_str(), "", c.summary);
+        }
     }
-    fprintf(out, "  %-44s %s\n", "--help", "show this text");
+    fprintf(out, "  %-36s %s\n", "--help", "show this text");
 }
 
 static int runVersion(const std::vector<std::string>& args) {
