@@ -7,8 +7,9 @@
 //      loop ends early when the stop request is non-zero;
 //   3. at the end, normally or stopped: row position := rows, the completion mark a monitor
 //      thread waits for.
-// Operators call px::ForEachRow instead of writing these steps again; a parallel split of the
-// rows later changes this file only.
+// Operators call px::ForEachRow instead of writing these steps again. The protocol publishes one
+// image row at a time, so these loops run on one thread; operators without row progress share
+// their rows out with px::ParallelRows (PxParallel.h) instead.
 //
 // Example: a masked point operation over the area of interest of `src`:
 //
