@@ -172,10 +172,11 @@ int CPxImageUtil::Rotate(CPxImage& target, float degrees) {
     if (std::fabs(a) > 36000.0f) a = static_cast<float>(std::fmod(double(a), 360.0));
     while (a < 0.0f) a += 360.0f;
     while (a >= 360.0f) a -= 360.0f;
-    const double theta = double(a) * 3.141592653589793 * 0.005555555555555556;
-    const float c = static_cast<float>(std::cos(theta));
-    const float s = static_cast<float>(std::sin(theta));
-    const float s2 = static_cast<float>(std::cos(double(static_cast<float>(1.5707964f - theta))));
+    // The angle in radians as PXF_Deg2Rad gives it: a single-precision value.
+    const float theta = static_cast<float>(double(a) * 3.141592653589793 * 0.005555555555555556);
+    const float c = static_cast<float>(std::cos(double(theta)));
+    const float s = static_cast<float>(std::sin(double(theta)));
+    const float s2 = static_cast<float>(std::cos(double(1.5707964f - theta)));
 
     const int W = src.Width(), H = src.Height();
     const int cx = roundHalfAway(W / 2.0), cy = roundHalfAway(H / 2.0);

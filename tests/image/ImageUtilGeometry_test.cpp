@@ -105,9 +105,9 @@ void rotateOracle(const CPxImage& src, float degrees, CPxImage& out, CPxBImage& 
     float a = degrees;
     while (a < 0.0f) a += 360.0f;
     while (a >= 360.0f) a -= 360.0f;
-    const double theta = double(a) * 3.141592653589793 * 0.005555555555555556;
-    const float c = float(std::cos(theta)), s = float(std::sin(theta));
-    const float s2 = float(std::cos(double(float(1.5707964f - theta))));
+    const float theta = float(double(a) * 3.141592653589793 * 0.005555555555555556);
+    const float c = float(std::cos(double(theta))), s = float(std::sin(double(theta)));
+    const float s2 = float(std::cos(double(1.5707964f - theta)));
     const int W = src.Width(), H = src.Height();
     auto half = [](double v) { return int(v < 0 ? v - 0.5 : v + 0.5); };
     const int cx = half(W / 2.0), cy = half(H / 2.0);
@@ -174,6 +174,23 @@ TEST(ImageUtilRotate, AnyAngleAgreesWithThePerPixelOracle) {
             }
         }
     }
+}
+
+TEST(ImageUtilRotate, AnyAngleTakesTheAngleInSinglePrecision) {
+    // 90 degrees through the general path: the single-precision angle is a little more than a
+    // right angle (cos = -4.37e-8), which moves whole pixels at the integer boundaries. Target
+    // column 0 holds only (0, 3) := bound (3, 3); a double-precision angle would leave it empty.
+    CPxImage img(PXCM_GRAY8, 4, 4, 1);
+    for (int i = 0; i < 16; ++i) *img.GetAt(i % 4, i / 4) = BYTE(i + 1);
+    CPxImage out;
+    ASSERT_EQ(CPxImageUtil(&img).Rotate(out, 90.0f), 1);
+    ASSERT_EQ(out.GetSize(), CSize(4, 4));
+    CPxBImage mask;
+    out.GetImageInfo().GetAOIMask(mask);
+    EXPECT_EQ(*out.GetAt(0, 3), *img.GetAt(3, 3));
+    EXPECT_EQ(mask.GetAt(0, 3), 255);
+    for (int y = 0; y < 3; ++y) EXPECT_EQ(mask.GetAt(0, y), 0) << y;
+    EXPECT_EQ(*out.GetAt(3, 3), *img.GetAt(2, 0));
 }
 
 TEST(ImageUtilRotate, FullTurnTakesTheGeneralPathWithAnExplicitArea) {
