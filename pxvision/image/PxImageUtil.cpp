@@ -539,6 +539,8 @@ int CPxImageUtil::GetHistogram(CPtrArray& list, int withGrey) {
             RemoveHistogram(list);
             return 0;
         }
+        // Not every conversion carries the area over (16 -> 8 bits writes into a plain image).
+        grey.SetImageInfo(m_pImage->GetImageInfo());
         std::unique_ptr<CPxHistogram> h(new CPxHistogram(0));
         h->SetImage(grey);
         list.InsertAt(0, h.release());

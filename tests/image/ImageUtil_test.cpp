@@ -402,6 +402,22 @@ TEST(ImageUtil, GetHistogramPerChannelAndGrey) {
     EXPECT_EQ(red.GetAt(201), 0);
     CPxImageUtil::RemoveHistogram(list);
 
+    // A 16-bit image's grey histogram counts its area too (the 16 -> 8 bits change writes into
+    // an image of its own).
+    CPxWImage w16;
+    w16.Create(3, 1, 1);
+    w16.SetAt(0, 0, 1000);
+    w16.SetAt(1, 0, 1000);
+    w16.SetAt(2, 0, 10);
+    CRect left(0, 0, 2, 1);
+    w16.GetImageInfo().SetAOIRect(left);
+    ASSERT_EQ(CPxImageUtil(&w16).GetHistogram(list, 1), 1);
+    ASSERT_EQ(list.GetSize(), 2);
+    EXPECT_EQ(static_cast<CPxHistogram*>(list.GetAt(0))->GetAt(255), 2);
+    EXPECT_EQ(static_cast<CPxHistogram*>(list.GetAt(0))->GetAt(2), 0);
+    EXPECT_EQ(static_cast<CPxHistogram*>(list.GetAt(1))->GetAt(1000), 2);
+    CPxImageUtil::RemoveHistogram(list);
+
     // Grey refused for a float image: nothing handed out.
     CPxImage floats(PXCM_FLOAT32, 2, 2, 1);
     EXPECT_EQ(CPxImageUtil(&floats).GetHistogram(list, 1), 0);
