@@ -410,7 +410,7 @@ int CPxImageUtil::Invert(CPxImage& target) {
     CPxBImage mask;
     src.GetAOIInfo(r, mask);
     const int bc = src.GetByteCount();
-    px::ForEachRow(src.GetImageInfo(), r.top, r.bottom, [&](int y) {
+    const bool complete = px::ForEachRow(src.GetImageInfo(), r.top, r.bottom, [&](int y) {
         const BYTE* m = mask.GetLineData(y);
         BYTE* s = src.GetLineData(y);
         BYTE* d = model == PXCM_GRAY8 ? target.GetLineData(y) : nullptr;
@@ -427,7 +427,7 @@ int CPxImageUtil::Invert(CPxImage& target) {
             }
         });
     });
-    return 1;
+    return complete ? 1 : 0;
 }
 
 int CPxImageUtil::EraseBorder(int n) {

@@ -116,7 +116,8 @@ public:
     // Over the bound image's area of interest: model 110 writes 255 - pixel into target, which
     // must be a created 8-bit image at least as large; models 130 and 140 replace the blue,
     // green and red bytes of the bound image itself by 255 minus their value (target not
-    // used). 1; 0 for other models or an unusable target.
+    // used). Publishes row progress on the bound image and honours its stop request. 1; 0 for
+    // other models or an unusable target, and when stopped (the rows done stay inverted).
     int Invert(CPxImage& target);
     // Overwrites the n outermost rows and columns on every side of the bound image with the
     // background colour: 110 its luma (306 R + 601 G + 117 B) >> 10, 300 that luma x 257, 130
