@@ -11,6 +11,28 @@
 
 using px::detail::WithPixelSize;
 
+namespace {
+
+// The step k when index[x] == index[0] + k * x for every x (k = 1 or 2), else 0.
+int ConstantStep(const int* index, int n) {
+    const int step = n > 1 ? index[1] - index[0] : 1;
+    if (step != 1 && step != 2) return 0;
+    for (int x = 1; x < n; ++x)
+        if (index[x] != index[0] + step * x) return 0;
+    return step;
+}
+
+// d[x] = s[kStep * x] for pixels of n bytes (a compile-time constant for the common sizes).
+template <int kStep, class N>
+void GatherStride(BYTE* d, const BYTE* s, int w, N n) {
+    const size_t bc = size_t(n);
+    for (int x = 0; x < w; ++x) {
+        for (size_t c = 0; c < bc; ++c) d[size_t(x) * bc + c] = s[size_t(x) * kStep * bc + c];
+    }
+}
+
+}  // namespace
+
 int CPxImageUtil::Resize(CPxImage& target, CSize size, CRect rect) {
     if (!m_pImage || !m_pImage->CheckCreated()) return 0;
     if (&target == m_pImage) {
@@ -35,6 +57,9 @@ int CPxImageUtil::Resize(CPxImage& target, CSize size, CRect rect) {
     std::vector<int> cols(static_cast<size_t>(w)), rows(static_cast<size_t>(h));
     px::NearestIndexMap(rect.left, rect.Width(), w, cols.data());
     px::NearestIndexMap(rect.top, rect.Height(), h, rows.data());
+    // Where the column map is a plain stride (equal size: 1; exact halving: 2, as the map gives
+    // for even widths), the row is a block copy or a fixed-stride gather the compiler vectorises.
+    const int colStep = ConstantStep(cols.data(), w);
     WithPixelSize(size_t(src.GetByteCount()), [&](auto n) {
         const size_t bc = size_t(n);
         const size_t used = size_t(w) * bc, stride = size_t(target.GetDataWidthBytes());
@@ -49,8 +74,14 @@ int CPxImageUtil::Resize(CPxImage& target, CSize size, CRect rect) {
                     continue;
                 }
                 const BYTE* s = src.GetLineData(rows[y]);
-                for (int x = 0; x < w; ++x)
-                    std::memcpy(d + size_t(x) * bc, s + size_t(cols[x]) * bc, bc);
+                if (colStep == 1) {
+                    std::memcpy(d, s + size_t(cols[0]) * bc, used);
+                } else if (colStep == 2) {
+                    GatherStride<2>(d, s + size_t(cols[0]) * bc, w, n);
+                } else {
+                    for (int x = 0; x < w; ++x)
+                        std::memcpy(d + size_t(x) * bc, s + size_t(cols[x]) * bc, bc);
+                }
             }
         });
     });

@@ -119,6 +119,17 @@ void halfTurn(CPxImage& dst, const CPxImage& src) {
     });
 }
 
+// The bytes after the pixels of each row of dst (same size and model as src) as a copy of src
+// would have them: src's own, as far as both rows reach.
+void copyRowPadding(CPxImage& dst, const CPxImage& src) {
+    if (!dst.CheckCreated() || !src.CheckCreated()) return;
+    const size_t used = size_t(src.Width()) * size_t(src.GetByteCount());
+    const size_t end = std::min<size_t>(dst.GetDataWidthBytes(), src.GetDataWidthBytes());
+    if (end <= used) return;
+    for (int y = 0; y < src.Height(); ++y)
+        std::memcpy(dst.GetLineData(y) + used, src.GetLineData(y) + used, end - used);
+}
+
 }  // namespace
 
 int CPxImageUtil::Rotate(CPxImage& target, int degrees) {
@@ -135,7 +146,15 @@ int CPxImageUtil::Rotate(CPxImage& target, int degrees) {
         // Not square: the turned picture is H x W, its area the whole image.
         target.Create(src.GetColorModel(), src.Height(), src.Width(), 1);
     } else {
-        target.Create(src);
+        // The layout, model and area of interest of a copy of the source, without its pixels:
+        // the turns below overwrite every one of them (where degrees is no turn the target
+        // is the copy).
+        if (degrees == 90 || degrees == 180 || degrees == 270) {
+            target.Create(src.GetColorModel(), src.Width(), src.Height(), src.GetImageInfo());
+            copyRowPadding(target, src);
+        } else {
+            target.Create(src);
+        }
     }
     if (!src.CheckCreated()) return degrees == 90 || degrees == 180 || degrees == 270 ? 1 : 0;
     switch (degrees) {
