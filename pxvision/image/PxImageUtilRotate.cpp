@@ -224,44 +224,76 @@ int CPxImageUtil::Rotate(CPxImage& target, float degrees) {
     WithPixelSize(size_t(src.GetByteCount()), [&](auto n) {
         const size_t bc = size_t(n);
         px::ParallelRows(0, H2, W2, [&](int Y0, int Y1) {
-            for (int Y = Y0; Y < Y1; ++Y) {
-                std::memset(target.GetLineData(Y), 0, targetStride);
-                std::memset(mask.GetLineData(Y), 0, maskStride);
-                const int yr = Y - dy - cy;
-                const double rowX = static_cast<float>(s * float(yr));  // s x yr, single precision
-                const double rowY = dc * yr;                            // c x yr
-                // Both source coordinates are monotone in X, so the pixels that land inside the
-                // source form one run. Estimate it from the real-valued lines (widened), then
-                // trim each end with the exact test.
-                double lo = 0, hi = W2;
-                auto bound = [&](double slope, double offset, double limit) {
-                    // offset + slope x xr must lie in (-1, limit) for the truncation to land
-                    // inside.
-                    if (slope == 0.0) {
-                        if (!(offset > -1.0 && offset < limit)) hi = lo;
-                        return;
-                    }
-                    double x0 = (-1.0 - offset) / slope, x1 = (limit - offset) / slope;
-                    if (x0 > x1) std::swap(x0, x1);
-                    lo = std::max(lo, x0 + dx + cx - 2.0);
-                    hi = std::min(hi, x1 + dx + cx + 2.0);
-                };
-                bound(dc, cx + rowX, W);
-                bound(-ds, rowY + cy, H);
-                if (!(lo < hi)) continue;
-                int X0 = static_cast<int>(std::max(0.0, std::floor(lo)));
-                int X1 = static_cast<int>(std::min(double(W2), std::ceil(hi)));
-                while (X0 < X1 && !inside(X0, rowX, rowY)) ++X0;
-                while (X1 > X0 && !inside(X1 - 1, rowX, rowY)) --X1;
-                if (X0 >= X1) continue;
-                BYTE* d = target.GetLineData(Y);
-                for (int X = X0; X < X1; ++X) {
-                    const int xr = X - dx - cx;
-                    const int sx = static_cast<int>(dc * xr + cx + rowX);
-                    const int sy = static_cast<int>(rowY - ds * xr + cy);
-                    std::memcpy(d + size_t(X) * bc, src.GetLineData(sy) + size_t(sx) * bc, bc);
+            // A target row crosses the source along a slanted line, touching a source row every
+            // pixel or so: rows are taken in bands, and each band in columns of kTileW pixels,
+            // so that the source pixels read stay in the caches (and their pages in the TLB)
+            // across neighbouring target rows. Every pixel is computed as it would be alone.
+            constexpr int kBand = 32, kTileW = 64;
+            int runX0[kBand], runX1[kBand];
+            double runRowX[kBand], runRowY[kBand];
+            const double cxd = cx, cyd = cy;
+            const int xOrigin = dx + cx;
+            for (int B0 = Y0; B0 < Y1; B0 += kBand) {
+                const int B1 = std::min(B0 + kBand, Y1);
+                int minX = W2, maxX = 0;
+                for (int Y = B0; Y < B1; ++Y) {
+                    const int i = Y - B0;
+                    runX0[i] = runX1[i] = 0;
+                    std::memset(target.GetLineData(Y), 0, targetStride);
+                    std::memset(mask.GetLineData(Y), 0, maskStride);
+                    const int yr = Y - dy - cy;
+                    // s x yr, single precision
+                    const double rowX = static_cast<float>(s * float(yr));
+                    const double rowY = dc * yr;  // c x yr
+                    runRowX[i] = rowX;
+                    runRowY[i] = rowY;
+                    // Both source coordinates are monotone in X, so the pixels that land inside
+                    // the source form one run. Estimate it from the real-valued lines
+                    // (widened), then trim each end with the exact test.
+                    double lo = 0, hi = W2;
+                    auto bound = [&](double slope, double offset, double limit) {
+                        // offset + slope x xr must lie in (-1, limit) for the truncation to
+                        // land inside.
+                        if (slope == 0.0) {
+                            if (!(offset > -1.0 && offset < limit)) hi = lo;
+                            return;
+                        }
+                        double x0 = (-1.0 - offset) / slope, x1 = (limit - offset) / slope;
+                        if (x0 > x1) std::swap(x0, x1);
+                        lo = std::max(lo, x0 + dx + cx - 2.0);
+                        hi = std::min(hi, x1 + dx + cx + 2.0);
+                    };
+                    bound(dc, cx + rowX, W);
+                    bound(-ds, rowY + cy, H);
+                    if (!(lo < hi)) continue;
+                    int X0 = static_cast<int>(std::max(0.0, std::floor(lo)));
+                    int X1 = static_cast<int>(std::min(double(W2), std::ceil(hi)));
+                    while (X0 < X1 && !inside(X0, rowX, rowY)) ++X0;
+                    while (X1 > X0 && !inside(X1 - 1, rowX, rowY)) --X1;
+                    if (X0 >= X1) continue;
+                    runX0[i] = X0;
+                    runX1[i] = X1;
+                    minX = std::min(minX, X0);
+                    maxX = std::max(maxX, X1);
+                    std::memset(mask.GetLineData(Y) + X0, 1, size_t(X1 - X0));
                 }
-                std::memset(mask.GetLineData(Y) + X0, 1, size_t(X1 - X0));
+                for (int tx = minX; tx < maxX; tx += kTileW) {
+                    const int tx1 = std::min(tx + kTileW, maxX);
+                    for (int Y = B0; Y < B1; ++Y) {
+                        const int i = Y - B0;
+                        const int xa = std::max(runX0[i], tx), xb = std::min(runX1[i], tx1);
+                        if (xa >= xb) continue;
+                        const double rowX = runRowX[i], rowY = runRowY[i];
+                        BYTE* d = target.GetLineData(Y);
+                        for (int X = xa; X < xb; ++X) {
+                            const int xr = X - xOrigin;
+                            const int sx = static_cast<int>(dc * xr + cxd + rowX);
+                            const int sy = static_cast<int>(rowY - ds * xr + cyd);
+                            std::memcpy(d + size_t(X) * bc, src.GetLineData(sy) + size_t(sx) * bc,
+                                        bc);
+                        }
+                    }
+                }
             }
         });
     });
