@@ -1,5 +1,6 @@
 // Geometric transforms: nearest and bilinear resizing 2048 -> 1024, bilinear resizing
-// 2048 -> 1400 (op 4), the 90-degree turn and the rotation by 45 degrees, beside OpenCV's
+// 2048 -> 1400 (op 4), the 90-degree turn, the 180-degree turn (op 5) and the rotation by 45
+// degrees, beside OpenCV's
 // resize, rotate and warpAffine when it is installed and a memcpy of the image as the
 // memory-speed baseline.
 //
@@ -8,7 +9,10 @@
 // OpenCV time (at most 1.0 is the aim), pxvision on its worker pool (px::SetThreadCount) and
 // OpenCV on one thread (argument cvthreads:1) or on its default thread pool (cvthreads:0);
 // BM_OpenCV runs on the default
-// pool. Mpix counts output pixels per second. The bilinear resize's message box is silenced.
+// pool. Both sides keep their output image across iterations (CPxImage::Create reuses a block of
+// the same size, cv::Mat::create a buffer of the same size), so neither pays for fresh pages;
+// the 45-degree rotation also builds its area-of-interest mask each time, which OpenCV has not.
+// Mpix counts output pixels per second. The bilinear resize's message box is silenced.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -52,7 +56,7 @@ struct QuietMessages {
     }
 } quiet;
 
-enum Op { kNearest = 0, kBilinear = 1, kTurn90 = 2, kRotate45 = 3, kBilinearOdd = 4 };
+enum Op { kNearest = 0, kBilinear = 1, kTurn90 = 2, kRotate45 = 3, kBilinearOdd = 4, kTurn180 = 5 };
 
 // The odd bilinear size: 2048 / 1400 is no whole number, so every output pixel blends four
 // source pixels (at 2048 -> 1024 every position is a source pixel centre, and the resize of
@@ -62,7 +66,7 @@ constexpr int kOddSide = 1400;
 double OutPixels(Op op) {
     if (op == kNearest || op == kBilinear) return double(kSide / 2) * (kSide / 2);
     if (op == kBilinearOdd) return double(kOddSide) * kOddSide;
-    if (op == kTurn90) return double(kSide) * kSide;
+    if (op == kTurn90 || op == kTurn180) return double(kSide) * kSide;
     return 2896.0 * 2896.0;  // 2048 x (cos 45 + sin 45), truncated
 }
 
@@ -81,6 +85,9 @@ void RunOurs(Op op, CPxImage& src, CPxImage& out, CPxImageTransform& transform) 
             break;
         case kTurn90:
             util.Rotate(out, 90);
+            break;
+        case kTurn180:
+            util.Rotate(out, 180);
             break;
         case kRotate45:
             util.Rotate(out, 45.0f);
@@ -113,7 +120,7 @@ void BM_Pxvision(benchmark::State& state) {
 }
 BENCHMARK(BM_Pxvision)
     ->ArgNames({"op", "ch"})
-    ->ArgsProduct({{kNearest, kBilinear, kTurn90, kRotate45, kBilinearOdd}, {1, 3}})
+    ->ArgsProduct({{kNearest, kBilinear, kTurn90, kRotate45, kBilinearOdd, kTurn180}, {1, 3}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -143,6 +150,9 @@ void RunOpenCV(Op op, const cv::Mat& src, cv::Mat& out) {
         case kTurn90:
             cv::rotate(src, out, cv::ROTATE_90_CLOCKWISE);
             break;
+        case kTurn180:
+            cv::rotate(src, out, cv::ROTATE_180);
+            break;
         case kRotate45: {
             const int n = 2896;
             cv::Mat m =
@@ -168,7 +178,7 @@ void BM_OpenCV(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenCV)
     ->ArgNames({"op", "ch"})
-    ->ArgsProduct({{kNearest, kBilinear, kTurn90, kRotate45, kBilinearOdd}, {1, 3}})
+    ->ArgsProduct({{kNearest, kBilinear, kTurn90, kRotate45, kBilinearOdd, kTurn180}, {1, 3}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -196,8 +206,8 @@ void BM_Ratio(benchmark::State& state) {
         tOurs += t1 - t0;
         tTheirs += t2 - t1;
     }
-    // The 90-degree turn computes exactly what OpenCV does: check that the work is equal.
-    if (op == kTurn90 &&
+    // The turns compute exactly what OpenCV does: check that the work is equal.
+    if ((op == kTurn90 || op == kTurn180) &&
         std::memcmp(theirs.ptr(5), ours.GetLineData(5), size_t(ours.Width())) != 0) {
         cv::setNumThreads(previousThreads);
         state.SkipWithError("turns differ");
@@ -208,7 +218,9 @@ void BM_Ratio(benchmark::State& state) {
 }
 BENCHMARK(BM_Ratio)
     ->ArgNames({"op", "ch", "cvthreads"})
-    ->ArgsProduct({{kNearest, kBilinear, kTurn90, kRotate45, kBilinearOdd}, {1, 3}, {1, 0}})
+    ->ArgsProduct({{kNearest, kBilinear, kTurn90, kRotate45, kBilinearOdd, kTurn180},
+                   {1, 3},
+                   {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 #endif

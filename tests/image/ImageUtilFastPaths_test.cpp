@@ -30,20 +30,20 @@ CPxImage Noise(PXT_ColorModel model, int w, int h) {
 
 struct Case {
     PXT_ColorModel model;
-    int w, h;     // source
-    CRect rect;   // read area (empty: whole image)
-    int dw, dh;   // output
+    int w, h;    // source
+    CRect rect;  // read area (empty: whole image)
+    int dw, dh;  // output
 };
 
 TEST(ImageUtilFastPaths, StridedMapsReadTheMappedPixels) {
     const Case cases[] = {
-        {PXCM_GRAY8, 64, 40, CRect(0, 0, 0, 0), 32, 20},     // exact halving
-        {PXCM_GRAY8, 65, 41, CRect(0, 0, 0, 0), 32, 20},     // odd source, near halving
-        {PXCM_GRAY8, 63, 41, CRect(0, 0, 0, 0), 32, 21},     // odd source, rounds up
-        {PXCM_GRAY8, 64, 40, CRect(0, 0, 0, 0), 64, 20},     // equal width
-        {PXCM_GRAY8, 64, 40, CRect(3, 5, 41, 25), 19, 10},   // halving an offset area
-        {PXCM_GRAY8, 64, 40, CRect(3, 5, 41, 25), 38, 40},   // equal width, enlarged rows
-        {PXCM_GRAY8, 9, 9, CRect(0, 0, 0, 0), 18, 18},       // enlarging
+        {PXCM_GRAY8, 64, 40, CRect(0, 0, 0, 0), 32, 20},    // exact halving
+        {PXCM_GRAY8, 65, 41, CRect(0, 0, 0, 0), 32, 20},    // odd source, near halving
+        {PXCM_GRAY8, 63, 41, CRect(0, 0, 0, 0), 32, 21},    // odd source, rounds up
+        {PXCM_GRAY8, 64, 40, CRect(0, 0, 0, 0), 64, 20},    // equal width
+        {PXCM_GRAY8, 64, 40, CRect(3, 5, 41, 25), 19, 10},  // halving an offset area
+        {PXCM_GRAY8, 64, 40, CRect(3, 5, 41, 25), 38, 40},  // equal width, enlarged rows
+        {PXCM_GRAY8, 9, 9, CRect(0, 0, 0, 0), 18, 18},      // enlarging
         {PXCM_GRAY8, 2, 2, CRect(0, 0, 0, 0), 1, 1},
         {PXCM_RGB24, 50, 30, CRect(0, 0, 0, 0), 25, 15},
         {PXCM_RGB24, 51, 30, CRect(1, 0, 51, 30), 25, 15},
@@ -77,13 +77,13 @@ TEST(ImageUtilFastPaths, StridedMapsReadTheMappedPixels) {
 }
 
 TEST(ImageUtilFastPaths, SquareTurnsMatchACopyOverwritten) {
-    CPxImage gray3 = Noise(PXCM_GRAY8, 3, 3);          // one padding byte per row
-    CPxImage rgb5 = Noise(PXCM_RGB24, 5, 5);            // one padding byte per row
-    CPxImage wide;                                      // 16-byte rows, 9 bytes used
+    CPxImage gray3 = Noise(PXCM_GRAY8, 3, 3);  // one padding byte per row
+    CPxImage rgb5 = Noise(PXCM_RGB24, 5, 5);   // one padding byte per row
+    CPxImage wide;                             // 16-byte rows, 9 bytes used
     wide.Create(8, 1, 16, 9, 9);
-    CPxImage narrow;                                    // unpadded rows
+    CPxImage narrow;  // unpadded rows
     narrow.Create(8, 1, 1, 7, 7);
-    CPxImage big = Noise(PXCM_GRAY8, 301, 301);         // split over threads
+    CPxImage big = Noise(PXCM_GRAY8, 301, 301);  // split over threads
     for (CPxImage* img : {&wide, &narrow}) {
         for (int y = 0; y < img->Height(); ++y)
             for (int i = 0; i < int(img->GetDataWidthBytes()); ++i)
