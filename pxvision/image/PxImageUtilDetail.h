@@ -70,5 +70,16 @@ inline void CopyBlockClipped(CPxImage& dst, long long dx, long long dy, const CP
     }
 }
 
+// For an operation whose target is the bound image itself: runs op on a utility bound to a
+// copy of the image, so the source is not destroyed by re-creating the target before it is
+// read. op(CPxImageUtil&) gives the result.
+template <class Util, class Op>
+int OnOwnCopy(const Util& util, const CPxImage& image, Op&& op) {
+    const CPxImage copy(image);
+    Util other(util);
+    other.SetImage(const_cast<CPxImage*>(&copy));
+    return op(other);
+}
+
 }  // namespace detail
 }  // namespace px

@@ -36,10 +36,8 @@ void GatherStride(BYTE* d, const BYTE* s, int w, N n) {
 int CPxImageUtil::Resize(CPxImage& target, CSize size, CRect rect) {
     if (!m_pImage || !m_pImage->CheckCreated()) return 0;
     if (&target == m_pImage) {
-        const CPxImage copy(*m_pImage);
-        CPxImageUtil util(*this);
-        util.SetImage(const_cast<CPxImage*>(&copy));
-        return util.Resize(target, size, rect);
+        return px::detail::OnOwnCopy(*this, *m_pImage,
+                                     [&](CPxImageUtil& util) { return util.Resize(target, size, rect); });
     }
     const CPxImage& src = *m_pImage;
     if (rect.top == rect.bottom) rect = src.GetRect();

@@ -135,10 +135,8 @@ void copyRowPadding(CPxImage& dst, const CPxImage& src) {
 int CPxImageUtil::Rotate(CPxImage& target, int degrees) {
     if (!m_pImage) return 0;
     if (&target == m_pImage) {
-        const CPxImage copy(*m_pImage);
-        CPxImageUtil util(*this);
-        util.SetImage(const_cast<CPxImage*>(&copy));
-        return util.Rotate(target, degrees);
+        return px::detail::OnOwnCopy(*this, *m_pImage,
+                                     [&](CPxImageUtil& util) { return util.Rotate(target, degrees); });
     }
     const CPxImage& src = *m_pImage;
     const bool quarter = degrees == 90 || degrees == 270;
@@ -175,10 +173,8 @@ int CPxImageUtil::Rotate(CPxImage& target, int degrees) {
 int CPxImageUtil::Rotate(CPxImage& target, float degrees) {
     if (!m_pImage || !std::isfinite(degrees)) return 0;
     if (&target == m_pImage) {
-        const CPxImage copy(*m_pImage);
-        CPxImageUtil util(*this);
-        util.SetImage(const_cast<CPxImage*>(&copy));
-        return util.Rotate(target, degrees);
+        return px::detail::OnOwnCopy(*this, *m_pImage,
+                                     [&](CPxImageUtil& util) { return util.Rotate(target, degrees); });
     }
     const CPxImage& src = *m_pImage;
     if (degrees == 0.0f) {

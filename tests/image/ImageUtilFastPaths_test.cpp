@@ -121,34 +121,6 @@ TEST(ImageUtilFastPaths, SquareTurnsMatchACopyOverwritten) {
     }
 }
 
-// The rotation by any angle written out pixel by pixel, in plain row order.
-void rotateOracle(const CPxImage& src, float a, CPxImage& out, CPxBImage& mask) {
-    while (a < 0.0f) a += 360.0f;
-    while (a >= 360.0f) a -= 360.0f;
-    const float theta = float(double(a) * 3.141592653589793 * 0.005555555555555556);
-    const float c = float(std::cos(double(theta))), s = float(std::sin(double(theta)));
-    const float s2 = float(std::cos(double(1.5707964f - theta)));
-    const int W = src.Width(), H = src.Height();
-    auto half = [](double v) { return int(v < 0 ? v - 0.5 : v + 0.5); };
-    const int cx = half(W / 2.0), cy = half(H / 2.0);
-    const int W2 = int(W * std::fabs(double(c)) + H * std::fabs(double(s2)));
-    const int H2 = int(W * std::fabs(double(s2)) + H * std::fabs(double(c)));
-    const int dx = half((W2 - W) / 2.0), dy = half((H2 - H) / 2.0);
-    out.Create(src.GetColorModel(), W2, H2, 1);
-    mask.Create(W2, H2, 1);
-    for (int Y = 0; Y < H2; ++Y) {
-        for (int X = 0; X < W2; ++X) {
-            const int xr = X - dx - cx, yr = Y - dy - cy;
-            const int sx = int(double(c) * xr + cx + double(s * float(yr)));
-            const int sy = int(double(c) * yr - double(s) * xr + cy);
-            if (sx >= 0 && sx < W && sy >= 0 && sy < H) {
-                std::memcpy(out.GetAt(X, Y), src.GetAt(sx, sy), size_t(src.GetByteCount()));
-                mask.SetAt(X, Y, 255);
-            }
-        }
-    }
-}
-
 TEST(ImageUtilFastPaths, TiledRotationMatchesThePerPixelFormula) {
     const CSize sizes[] = {CSize(301, 177), CSize(130, 520), CSize(65, 31)};
     for (PXT_ColorModel model : {PXCM_GRAY8, PXCM_RGB24}) {
@@ -160,7 +132,7 @@ TEST(ImageUtilFastPaths, TiledRotationMatchesThePerPixelFormula) {
                 CPxImage out, want;
                 CPxBImage wantMask, gotMask;
                 ASSERT_EQ(CPxImageUtil(&img).Rotate(out, a), 1);
-                rotateOracle(img, a, want, wantMask);
+                pxtest::RotateOracle(img, a, want, wantMask);
                 ASSERT_TRUE(pxtest::SamePixels(out, want));
                 out.GetImageInfo().GetAOIMask(gotMask);
                 ASSERT_TRUE(pxtest::SamePixels(gotMask, wantMask));

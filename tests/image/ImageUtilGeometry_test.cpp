@@ -100,36 +100,6 @@ TEST(ImageUtilRotate, RightAngleCopiesAndRefusals) {
     EXPECT_EQ(CPxImageUtil().Rotate(none, 90), 0);
 }
 
-// The rotation by any angle written out pixel by pixel, exactly as the interface defines it.
-void rotateOracle(const CPxImage& src, float degrees, CPxImage& out, CPxBImage& mask) {
-    float a = degrees;
-    while (a < 0.0f) a += 360.0f;
-    while (a >= 360.0f) a -= 360.0f;
-    const float theta = float(double(a) * 3.141592653589793 * 0.005555555555555556);
-    const float c = float(std::cos(double(theta))), s = float(std::sin(double(theta)));
-    const float s2 = float(std::cos(double(1.5707964f - theta)));
-    const int W = src.Width(), H = src.Height();
-    auto half = [](double v) { return int(v < 0 ? v - 0.5 : v + 0.5); };
-    const int cx = half(W / 2.0), cy = half(H / 2.0);
-    const int W2 = int(W * std::fabs(double(c)) + H * std::fabs(double(s2)));
-    const int H2 = int(W * std::fabs(double(s2)) + H * std::fabs(double(c)));
-    const int dx = half((W2 - W) / 2.0), dy = half((H2 - H) / 2.0);
-    out.Create(src.GetColorModel(), W2, H2, 1);
-    mask.Create(W2, H2, 1);
-    for (int Y = 0; Y < H2; ++Y) {
-        for (int X = 0; X < W2; ++X) {
-            const int xr = X - dx - cx, yr = Y - dy - cy;
-            const float syr = s * float(yr);
-            const int sx = int(double(c) * xr + cx + double(syr));
-            const int sy = int(double(c) * yr - double(s) * xr + cy);
-            if (sx >= 0 && sx < W && sy >= 0 && sy < H) {
-                std::memcpy(out.GetAt(X, Y), src.GetAt(sx, sy), size_t(src.GetByteCount()));
-                mask.SetAt(X, Y, 255);
-            }
-        }
-    }
-}
-
 TEST(ImageUtilRotate, FortyFiveDegreesOf10x10Gives14x14WithoutTheCorners) {
     CPxImage img(PXCM_GRAY8, 10, 10, 1);
     FillRandom(img, 4);
@@ -161,7 +131,7 @@ TEST(ImageUtilRotate, AnyAngleAgreesWithThePerPixelOracle) {
                 CPxImage out, want;
                 CPxBImage wantMask, gotMask;
                 ASSERT_EQ(CPxImageUtil(&img).Rotate(out, a), 1);
-                rotateOracle(img, a, want, wantMask);
+                pxtest::RotateOracle(img, a, want, wantMask);
                 ASSERT_TRUE(SamePixels(out, want))
                     << model << " " << sz.cx << "x" << sz.cy << " " << a;
                 // The area of interest is exactly the pixels that were copied; when none was

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -48,6 +49,36 @@ inline ::testing::AssertionResult SamePixels(const CPxImage& a, const CPxImage& 
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+// The rotation by any angle written out pixel by pixel, exactly as the interface defines it.
+inline void RotateOracle(const CPxImage& src, float degrees, CPxImage& out, CPxBImage& mask) {
+    float a = degrees;
+    while (a < 0.0f) a += 360.0f;
+    while (a >= 360.0f) a -= 360.0f;
+    const float theta = float(double(a) * 3.141592653589793 * 0.005555555555555556);
+    const float c = float(std::cos(double(theta))), s = float(std::sin(double(theta)));
+    const float s2 = float(std::cos(double(1.5707964f - theta)));
+    const int W = src.Width(), H = src.Height();
+    auto half = [](double v) { return int(v < 0 ? v - 0.5 : v + 0.5); };
+    const int cx = half(W / 2.0), cy = half(H / 2.0);
+    const int W2 = int(W * std::fabs(double(c)) + H * std::fabs(double(s2)));
+    const int H2 = int(W * std::fabs(double(s2)) + H * std::fabs(double(c)));
+    const int dx = half((W2 - W) / 2.0), dy = half((H2 - H) / 2.0);
+    out.Create(src.GetColorModel(), W2, H2, 1);
+    mask.Create(W2, H2, 1);
+    for (int Y = 0; Y < H2; ++Y) {
+        for (int X = 0; X < W2; ++X) {
+            const int xr = X - dx - cx, yr = Y - dy - cy;
+            const float syr = s * float(yr);
+            const int sx = int(double(c) * xr + cx + double(syr));
+            const int sy = int(double(c) * yr - double(s) * xr + cy);
+            if (sx >= 0 && sx < W && sy >= 0 && sy < H) {
+                std::memcpy(out.GetAt(X, Y), src.GetAt(sx, sy), size_t(src.GetByteCount()));
+                mask.SetAt(X, Y, 255);
+            }
+        }
+    }
 }
 
 }  // namespace pxtest
