@@ -70,7 +70,8 @@ void CPxIPBase::copyFrom(const CPxIPBase& other) {
         channels.reset(new CPxDWImage[static_cast<size_t>(count)]);
         for (int i = 0; i < count; ++i) channels[i] = other.m_pChImage[i];
     }
-    CPxBImage mask(other.m_AOIMask);
+    CPxBImage mask;
+    if (other.m_bAOIMaskBuilt) mask.Create(static_cast<const CPxImage&>(other.m_AOIMask));
 
     Clean();
     m_pSrcImage = src ? src.get() : other.m_pSrcImage;
@@ -86,7 +87,17 @@ void CPxIPBase::copyFrom(const CPxIPBase& other) {
     m_nChImageCount = count;
     m_pChImage = std::move(channels);
     m_rectAOI = other.m_rectAOI;
-    m_AOIMask.Create(static_cast<const CPxImage&>(mask));
+    m_AOIMaskSize = other.m_AOIMaskSize;
+    m_bAOIMaskBuilt = other.m_bAOIMaskBuilt;
+    if (m_bAOIMaskBuilt) {
+        m_AOIMask.Create(static_cast<const CPxImage&>(mask));
+    } else {
+        m_AOIMask.Destroy();
+    }
+    // Spans over a mask point at this object's own copy of it.
+    m_AOISpans = other.m_AOISpans.GetKind() == px::AOISpans::Kind::kMask
+                     ? px::AOISpans::FromMask(m_AOIMask, m_rectAOI)
+                     : other.m_AOISpans;
     m_pDocument = other.m_pDocument;
     m_pWnd = other.m_pWnd;
     m_bAutoApply = other.m_bAutoApply;
@@ -181,13 +192,36 @@ int CPxIPBase::SetSingleImage(CPxImage& image) {
 // ---------------------------------------------------------------------------------------------
 // Area of interest
 
+const CPxBImage& CPxIPBase::GetAOIMask() const {
+    if (!m_bAOIMaskBuilt) {
+        m_bAOIMaskBuilt = true;
+        if (m_AOIMaskSize.cx > 0 && m_AOIMaskSize.cy > 0) {
+            m_AOIMask.Create(m_AOIMaskSize.cx, m_AOIMaskSize.cy, 1);  // cleared
+            m_AOISpans.FillMask(m_AOIMask, 255);
+        } else {
+            m_AOIMask.Destroy();
+        }
+    }
+    return m_AOIMask;
+}
+
+void CPxIPBase::setSpans(px::AOISpans spans, CSize maskSize) {
+    m_AOISpans = std::move(spans);
+    m_AOIMaskSize = maskSize;
+    m_bAOIMaskBuilt = false;
+    m_AOIMask.Destroy();
+}
+
 int CPxIPBase::createAOI() {
     if (!m_pSrcImage || !m_pSrcImage->CheckCreated()) {
         m_rectAOI.SetRectEmpty();
-        m_AOIMask.Destroy();
+        setSpans(px::AOISpans(), CSize(0, 0));
         return 0;
     }
-    return m_pSrcImage->GetAOIInfo(m_rectAOI, m_AOIMask);
+    const CPxImageInfo& info = m_pSrcImage->GetImageInfo();
+    m_rectAOI = info.GetAOIRect(1);
+    setSpans(px::AOISpans::FromInfo(info), m_pSrcImage->GetSize());
+    return 1;
 }
 
 int CPxIPBase::CreateAOI() {
@@ -203,21 +237,20 @@ int CPxIPBase::SetAOI(CRect& rect) {
     rect.right = std::min<LONG>(rect.right, width);
     rect.bottom = std::min<LONG>(rect.bottom, height);
     m_rectAOI = rect;
-    m_AOIMask.Create(width, height, 1);
-    // A rectangle lying wholly outside the source clips to an inverted one: no mask byte is set.
-    // Only a non-empty width is taken (left >= 0 and right <= width then), so it cannot overflow.
-    if (rect.right > rect.left) {
-        const size_t w = static_cast<size_t>(rect.right - rect.left);
-        for (int y = rect.top; y < rect.bottom; ++y) {
-            std::memset(m_AOIMask.GetAtPtr(rect.left, y), 255, w);
-        }
-    }
+    // A rectangle lying wholly outside the source clips to an inverted one: no pixel is inside.
+    setSpans(px::AOISpans::FromRect(rect), CSize(width, height));
     return 1;
 }
 
 int CPxIPBase::SetAOI(CPxBImage* mask) {
     if (!mask) return 0;
-    if (mask != &m_AOIMask) m_AOIMask.Create(static_cast<const CPxImage&>(*mask));
+    if (mask != &m_AOIMask) {
+        m_AOIMask.Create(static_cast<const CPxImage&>(*mask));
+    } else {
+        GetAOIMask();  // SetAOI(&its own mask): make sure it holds the current area
+    }
+    m_bAOIMaskBuilt = true;
+    m_AOIMaskSize = m_AOIMask.GetSize();
     int right = m_AOIMask.Width();
     int bottom = m_AOIMask.Height();
     // A mask larger than the source must not lead an operator outside the source's pixels.
@@ -226,6 +259,7 @@ int CPxIPBase::SetAOI(CPxBImage* mask) {
         bottom = std::min(bottom, m_pSrcImage->Height());
     }
     m_rectAOI.SetRect(0, 0, right, bottom);
+    m_AOISpans = px::AOISpans::FromMask(m_AOIMask, m_rectAOI);
     return 1;
 }
 

@@ -30,6 +30,7 @@
 
 #include <memory>
 
+#include "pxvision/image/PxAOISpans.h"
 #include "pxvision/image/PxImage.h"
 #include "pxvision/image/PxTypedImage.h"
 #include "pxvision/platform/PxExport.h"
@@ -111,7 +112,12 @@ public:
     CPxImage* GetDstImage() const { return m_pDstImage; }
     // The rectangle operators loop over and the full-size mask they honour.
     const CRect& GetAOIRect() const { return m_rectAOI; }
-    const CPxBImage& GetAOIMask() const { return m_AOIMask; }
+    // The mask is made on first use from the spans (255 inside, 0 outside, the source's size),
+    // so operators that walk the spans never pay for a full-size mask.
+    const CPxBImage& GetAOIMask() const;
+    // The same area as runs per row: the rectangle, the region's bands (cost follows the
+    // area) or, after SetAOI(mask), the mask's non-zero runs inside the AOI rectangle.
+    const px::AOISpans& GetAOISpans() const { return m_AOISpans; }
     int GetChImageCount() const { return m_nChImageCount; }
     // 1 when the source (destination) is a private copy this object frees.
     int CheckSrcOwner() const { return m_bSrcOwner; }
@@ -143,7 +149,11 @@ protected:
     int32_t m_bSrcOwner;
     int32_t m_bDstOwner;
     CRect m_rectAOI;
-    CPxBImage m_AOIMask;
+    // Built lazily by GetAOIMask (see there); read it through GetAOIMask, not directly.
+    mutable CPxBImage m_AOIMask;
+    mutable bool m_bAOIMaskBuilt = false;
+    CSize m_AOIMaskSize{0, 0};
+    px::AOISpans m_AOISpans;
     int32_t m_nChImageCount;
     std::unique_ptr<CPxDWImage[]> m_pChImage;
     CDocument* m_pDocument;
@@ -159,5 +169,7 @@ private:
     int bindPair(CPxImage& dst, CPxImage& src);
     int bindCopy(CPxImage& image, int inPlace);
     int createAOI();
+    // The area becomes spans over a mask of the given size, the mask to be built on demand.
+    void setSpans(px::AOISpans spans, CSize maskSize);
     void copyFrom(const CPxIPBase& other);
 };

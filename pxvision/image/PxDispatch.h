@@ -26,6 +26,7 @@
 
 #include "pxvision/image/PxColorModel.h"
 #include "pxvision/image/PxImage.h"
+#include "pxvision/image/PxImageInfo.h"
 
 namespace px {
 
@@ -105,6 +106,63 @@ R DispatchImage(const CPxImage& image, R unsupported, F&& f) {
         if (byteCount != decltype(tag)::kPixelBytes) return unsupported;
         return static_cast<R>(f(tag));
     });
+}
+
+// A format list as a type, for operators whose table names source and destination formats
+// separately: px::Formats<PXDF_8U, PXDF_16U>. An empty list accepts all twelve formats.
+template <PXT_IDataFormat... F>
+struct Formats {};
+
+namespace detail {
+template <class List>
+struct DispatchWith;
+template <PXT_IDataFormat... F>
+struct DispatchWith<Formats<F...>> {
+    template <class R, class Fn>
+    static R run(const CPxImage& image, R unsupported, Fn&& f) {
+        return DispatchImage<F...>(image, unsupported, std::forward<Fn>(f));
+    }
+};
+}  // namespace detail
+
+// Two-image dispatch: f(srcTag, dstTag) for a source whose format is in SrcList and a
+// destination whose format is in DstList (each checked as DispatchImage does); `unsupported`
+// otherwise. Used where the destination is written by its own format (the convolution writes
+// an 8-bit sum into an 8-, 16-, 32-bit or floating-point destination).
+template <class SrcList, class DstList, class R, class F>
+R DispatchImage2(const CPxImage& src, const CPxImage& dst, R unsupported, F&& f) {
+    return detail::DispatchWith<SrcList>::run(src, unsupported, [&](auto srcTag) -> R {
+        return detail::DispatchWith<DstList>::run(
+            dst, unsupported, [&](auto dstTag) -> R { return static_cast<R>(f(srcTag, dstTag)); });
+    });
+}
+
+// The two outcomes of an operator that refuses a data format, as its format table states:
+//   kZeroBeforeRows  result 0, returned before the row loop; the row position is not touched;
+//   kMarkAndOne      nothing is processed, the completion mark is written and the result is 1
+//                    (so a monitor waiting for the mark ends as after a normal run).
+enum class Refusal { kZeroBeforeRows, kMarkAndOne };
+
+// Takes the refusal outcome on the source's info: the mark (normally the AOI rectangle's
+// height) is written for kMarkAndOne. Returns the operator's result, 0 or 1.
+inline int Refuse(CPxImageInfo& info, int32_t mark, Refusal outcome) {
+    if (outcome == Refusal::kZeroBeforeRows) return 0;
+    info.SetRowPos(mark);
+    return 1;
+}
+
+// An operator's whole format table in one call: f(tag) for an accepted source format (its
+// result returned), else the refusal outcome on the source's own info with `mark`.
+//
+//     return px::DispatchOrRefuse<PXDF_8U, PXDF_16U>(*m_pSrcImage, m_rectAOI.Height(),
+//                                                   px::Refusal::kMarkAndOne, [&](auto tag) {
+//         ... return 1;
+//     });
+template <PXT_IDataFormat... Accepted, class F>
+int DispatchOrRefuse(CPxImage& src, int32_t mark, Refusal outcome, F&& f) {
+    constexpr int kRefused = -0x7fffffff;
+    const int r = DispatchImage<Accepted...>(src, kRefused, std::forward<F>(f));
+    return r == kRefused ? Refuse(src.GetImageInfo(), mark, outcome) : r;
 }
 
 // Typed row pointer: row y of image as T* (no checks; the caller dispatched on the format).

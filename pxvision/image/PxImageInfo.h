@@ -69,6 +69,13 @@ public:
     void SetRowTotal(int32_t n) { m_nRowTotal.store(n, std::memory_order_relaxed); }
     int32_t GetRowPos() const { return m_nRowPos.load(std::memory_order_relaxed); }
     void SetRowPos(int32_t y) { m_nRowPos.store(y, std::memory_order_relaxed); }
+    // Position := max(position, y): the parallel row loop publishes the furthest row started,
+    // so the position seen by a monitor only rises.
+    void RaiseRowPos(int32_t y) {
+        int32_t cur = m_nRowPos.load(std::memory_order_relaxed);
+        while (cur < y && !m_nRowPos.compare_exchange_weak(cur, y, std::memory_order_relaxed)) {
+        }
+    }
     int32_t GetStopRequest() const { return m_nStopRequest.load(std::memory_order_relaxed); }
     // Non-zero asks the running operation to end at its next row.
     void SetStopRequest(int32_t stop) { m_nStopRequest.store(stop, std::memory_order_relaxed); }

@@ -1,5 +1,6 @@
-// The row loop every row-by-row operator runs: progress publishing, the stop request and the
-// completion mark in one place, plus the walk over the non-zero spans of a mask row.
+// The row loops every row-by-row operator runs: progress publishing, the stop request and the
+// completion mark in one place, serially or over the worker pool, plus the walk over the
+// non-zero spans of a mask row.
 //
 // The progress protocol on an image's CPxImageInfo (the source image of an operator):
 //   1. before the first row: row total := rows, row position := 0, stop request := 0;
@@ -7,11 +8,26 @@
 //      loop ends early when the stop request is non-zero;
 //   3. at the end, normally or stopped: row position := rows, the completion mark a monitor
 //      thread waits for.
-// Operators call px::ForEachRow instead of writing these steps again. The protocol publishes one
-// image row at a time, so these loops run on one thread; operators without row progress share
-// their rows out with px::ParallelRows (PxParallel.h) instead.
 //
-// Example: a masked point operation over the area of interest of `src`:
+// px::ForEachRow runs the rows in order on the calling thread. px::ForEachRowParallel keeps
+// the same protocol over the worker pool: the rows are cut into chunks that the pool claims
+// strictly top to bottom; before each row a worker raises the published position to that row
+// (so the position only rises) and reads the stop request; a worker that sees it closes the
+// claims (no chunk is claimed after that) and finishes the chunk it holds. Every chunk claimed
+// is finished, and the claimed chunks are the first ones, so the rows done are always the rows
+// above some row, as with the serial loop (a stopped parallel loop may do a few more rows than
+// the serial one would). The completion mark is written once, after every worker has finished.
+// The loop runs serially for RowOrder::kSequential (source and destination one image, where
+// later pixels must see the results already written, or rows that depend on each other), with
+// a thread count of 1 and for ranges too small to share (px::ParallelRows' rule). Bodies run on
+// workers must follow px::ParallelRows' contract (PxParallel.h): they write only their own
+// rows and give the same bytes however the rows are split; nothing that posts window messages
+// or steps a progress unit may run in them.
+//
+// Operators without row progress share their rows out with px::ParallelRows instead.
+//
+// Example: a masked point operation over the area of interest of `src` (see also
+// px::ForEachSpanRow in PxAOISpans.h, which takes the spans from the area's region):
 //
 //     CRect r; CPxBImage mask;
 //     src.GetAOIInfo(r, mask);
@@ -20,12 +36,15 @@
 //     });
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
 #include "pxvision/image/PxImage.h"
 #include "pxvision/image/PxImageInfo.h"
+#include "pxvision/image/PxParallel.h"
 
 namespace px {
 
@@ -80,6 +99,99 @@ bool ForEachRow(CPxImageInfo& info, int top, int bottom, Body&& body, unsigned s
     }
     if (steps & kRowsEnd) EndRows(info, rows);
     return complete;
+}
+
+// Whether a row loop may share its rows out (kAny) or must run them in order (kSequential).
+enum class RowOrder { kAny, kSequential };
+
+// kSequential when the operator reads and writes one image (in place), else kAny.
+inline RowOrder RowOrderFor(const CPxImage* src, const CPxImage* dst) {
+    return src == dst ? RowOrder::kSequential : RowOrder::kAny;
+}
+
+namespace detail {
+
+// The claim counter of a parallel row loop: hands out chunk indices 0, 1, 2, ... in order
+// until it is closed or runs out, so the chunks ever claimed are always the first ones.
+class RowClaims {
+public:
+    explicit RowClaims(int chunks) : m_chunks(static_cast<uint32_t>(chunks)) {}
+    // The next chunk, or -1 when closed or exhausted.
+    int Claim() {
+        uint32_t s = m_state.load(std::memory_order_relaxed);
+        for (;;) {
+            if ((s & kClosed) != 0 || s >= m_chunks) return -1;
+            if (m_state.compare_exchange_weak(s, s + 1, std::memory_order_relaxed))
+                return static_cast<int>(s);
+        }
+    }
+    void Close() { m_state.fetch_or(kClosed, std::memory_order_relaxed); }
+
+private:
+    static constexpr uint32_t kClosed = 0x80000000u;
+    const uint32_t m_chunks;
+    std::atomic<uint32_t> m_state{0};
+};
+
+// Runs body(y) for the rows of one claimed chunk; false when body failed (the loop ends).
+template <class Body>
+bool runClaimedRows(CPxImageInfo& info, int b, int e, Body& body, RowClaims& claims,
+                    std::atomic<bool>& complete) {
+    for (int y = b; y < e; ++y) {
+        info.RaiseRowPos(y);
+        if (info.GetStopRequest() != 0 && complete.load(std::memory_order_relaxed)) {
+            // Finish this chunk so that the rows done stay a prefix; claim no other.
+            claims.Close();
+            complete.store(false, std::memory_order_relaxed);
+        }
+        if constexpr (std::is_same_v<decltype(body(y)), bool>) {
+            if (!body(y)) return false;
+        } else {
+            body(y);
+        }
+    }
+    return true;
+}
+
+}  // namespace detail
+
+// ForEachRow over the worker pool, with the protocol kept as described at the top: body(y)
+// for y = top .. bottom - 1, workPerRow units of work per row (normally the row's pixel count)
+// deciding whether the range is worth sharing. body may return bool; false ends the loop (the
+// chunks already claimed still finish; the mark is written). Returns true when every row ran.
+template <class Body>
+bool ForEachRowParallel(CPxImageInfo& info, int top, int bottom, int64_t workPerRow, Body&& body,
+                        RowOrder order = RowOrder::kAny, unsigned steps = kRowsFull) {
+    const int32_t rows = bottom > top ? bottom - top : 0;
+    const int chunks =
+        order == RowOrder::kSequential ? 1 : detail::ParallelChunkCount(rows, workPerRow);
+    if (chunks <= 1) return ForEachRow(info, top, bottom, body, steps);
+    if (steps & kRowsBegin) BeginRows(info, rows);
+    detail::RowClaims claims(chunks);
+    std::atomic<bool> complete{true};
+    auto worker = [&](int, int) {
+        try {
+            for (int c = claims.Claim(); c >= 0; c = claims.Claim()) {
+                const int b = top + static_cast<int>(int64_t(rows) * c / chunks);
+                const int e = top + static_cast<int>(int64_t(rows) * (c + 1) / chunks);
+                if (!detail::runClaimedRows(info, b, e, body, claims, complete)) {
+                    claims.Close();
+                    complete.store(false, std::memory_order_relaxed);
+                    return;
+                }
+            }
+        } catch (...) {
+            claims.Close();
+            throw;
+        }
+    };
+    const int slots = std::min(GetThreadCount(), chunks);
+    using Worker = decltype(worker);
+    detail::RunParallelChunks(
+        0, slots, slots, [](void* ctx, int b, int e) { (*static_cast<Worker*>(ctx))(b, e); },
+        &worker);
+    if (steps & kRowsEnd) EndRows(info, rows);
+    return complete.load(std::memory_order_relaxed);
 }
 
 // Calls span(x0, x1) for every maximal run [x0, x1) of non-zero bytes of maskRow within

@@ -81,7 +81,7 @@ public:
             const bool done = px::ForEachRow(src.GetImageInfo(), r.top, r.bottom, [&](int y) {
                 const uint8_t* s = px::RowPtr<uint8_t>(src, y);
                 uint8_t* d = px::RowPtr<uint8_t>(dst, y);
-                px::ForEachSpan(m_AOIMask.GetLineData(y), r.left, r.right, [&](int x0, int x1) {
+                px::ForEachSpan(GetAOIMask().GetLineData(y), r.left, r.right, [&](int x0, int x1) {
                     for (int i = x0 * C; i < x1 * C; ++i) d[i] = uint8_t(255 - s[i]);
                 });
             });
