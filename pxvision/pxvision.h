@@ -60,6 +60,7 @@
 #include "pxvision/platform/PxMessageBox.h"
 #include "pxvision/platform/PxObject.h"
 #include "pxvision/platform/PxRgn.h"
+#include "pxvision/platform/PxSafeFile.h"
 #include "pxvision/platform/PxString.h"
 #include "pxvision/platform/PxThread.h"
 #include "pxvision/platform/PxTypes.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pxvision/platform/PxFile.h"
+#include "pxvision/platform/PxSafeFile.h"
 
 namespace {
 
@@ -133,9 +134,13 @@ int CPxHistogram::SaveHistogram(PXT_HistType type, const char* path) {
         const int n = std::snprintf(line, sizeof line, "%d\n", curve[i]);
         text.append(line, static_cast<size_t>(n));
     }
-    CStdioFile file(path, CFile::modeCreate | CFile::modeWrite | CFile::typeText);
+    // Written beside the target and renamed over it: a failed write (a full disk) raises the
+    // file exception and leaves an existing file as it was.
+    px::SafeFileWriter file;
+    CFileException error;
+    if (!file.Open(path, CFile::modeWrite | CFile::typeText, &error)) throw error;
     file.Write(text.data(), static_cast<UINT>(text.size()));
-    file.Close();
+    file.Commit();
     return 1;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "pxvision/platform/PxSafeFile.h"
+
 namespace px::detail {
 namespace {
 
@@ -294,47 +296,62 @@ int CPxFileUtil::DeleteFileA(const char* path) {
     return path && ::unlink(path) == 0 ? 1 : 0;
 }
 
+namespace {
+
+// Copies the rest of src into dst; false on a read or write error.
+bool copyBytes(int src, int dst) {
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(src, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(dst, buf.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            done += w;
+        }
+    }
+}
+
+// Gives the copy the source's times, and its access rights when `rights` (a new file has them
+// already, less the umask, from its creation).
+void copyAttributes(int dst, const struct stat& src, bool rights) {
+    if (rights) ::fchmod(dst, src.st_mode & 0777);
+    const timespec times[2] = {src.st_atim, src.st_mtim};
+    ::futimens(dst, times);
+}
+
+}  // namespace
+
+// A new target is created exclusively, so no other file can be lost; an existing one is
+// replaced through px::SafeFileWriter (a copy beside it renamed over it), so a copy that fails
+// partway (a full disk) leaves it as it was.
 int CPxFileUtil::CopyFileA(const char* existing, const char* target, int failIfExists) {
     if (!existing || !target) return 0;
-    Fd src(::open(existing, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat ss;
-    if (!src.ok() || ::fstat(src.get(), &ss) != 0 || !S_ISREG(ss.st_mode)) return 0;
-    const mode_t mode = ss.st_mode & 0777;
-    bool created = true;
-    int fdOut = ::open(target, O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, mode);
-    if (fdOut < 0 && errno == EEXIST && !failIfExists) {
-        created = false;
-        fdOut = ::open(target, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    CFile src;
+    struct stat ss, ts;
+    if (!px::OpenRegularFile(src, existing) || ::fstat(src.m_hFile, &ss) != 0) return 0;
+    if (::stat(target, &ts) == 0) {
+        if (failIfExists || !S_ISREG(ts.st_mode)) return 0;
+        if (ts.st_dev == ss.st_dev && ts.st_ino == ss.st_ino) return 0;  // onto itself
+        px::SafeFileWriter dst;
+        if (!dst.Open(target)) return 0;
+        if (!copyBytes(src.m_hFile, dst.m_hFile)) return 0;  // the writer removes its file
+        copyAttributes(dst.m_hFile, ss, true);
+        try {
+            dst.Commit();
+        } catch (const CFileException&) {
+            return 0;
+        }
+        return 1;
     }
-    Fd dst(fdOut);
+    Fd dst(::open(target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ss.st_mode & 0777));
     if (!dst.ok()) return 0;
-    struct stat ds;
-    if (::fstat(dst.get(), &ds) != 0 || (ds.st_dev == ss.st_dev && ds.st_ino == ss.st_ino)) {
-        return 0;  // never truncate the source by copying it onto itself
-    }
-    bool ok = ::ftruncate(dst.get(), 0) == 0;
-    std::vector<char> buf(1 << 16);
-    while (ok) {
-        const ssize_t n = ::read(src.get(), buf.data(), buf.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t w = ::write(dst.get(), buf.data() + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0)
-                ok = false;
-            else
-                done += w;
-        }
-    }
+    const bool ok = copyBytes(src.m_hFile, dst.get()) && ::fsync(dst.get()) == 0;
     if (ok) {
-        if (!created) ::fchmod(dst.get(), mode);
-        const timespec times[2] = {ss.st_atim, ss.st_mtim};
-        ::futimens(dst.get(), times);
-    } else if (created) {
+        copyAttributes(dst.get(), ss, false);
+    } else {
         ::unlink(target);
     }
     return ok ? 1 : 0;

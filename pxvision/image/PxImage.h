@@ -192,12 +192,14 @@ public:
     // --- Bitmap files (see PxImageDib.cpp for the accepted variants and the checks)
     // Writes the 14-byte file header and the block (rows of another alignment than 4 bytes
     // padded to 4, as bitmap files hold them). 0 when the image is empty or the file cannot be
-    // created.
+    // created or written. The file is written beside the target and renamed over it
+    // (px::SafeFileWriter): on failure (a full disk) an existing file is left as it was.
     int SaveDIB(const char* path) const;
     // Reads a bitmap of a bit depth with a colour model, uncompressed (or 8-bit run-length).
     // 0 with the image unchanged when the file cannot be opened or is not such a bitmap (1- and
-    // 4-bit files, other compressions, inconsistent or hostile sizes, more pixels than
-    // px::GetDIBPixelLimit()).
+    // 4-bit files, other compressions, inconsistent or hostile sizes, more pixels or pixel
+    // bytes than px::GetDIBPixelLimit() / px::GetDIBByteLimit(), a path that is not a regular
+    // file: a directory, named pipe or device is refused without waiting for data).
     // Top-down files (negative height) load the right way up. Returns 1.
     int LoadDIB(const char* path);
 
@@ -281,12 +283,21 @@ public:
 
 namespace px {
 
-// The largest image LoadDIB accepts, in pixels (width x height). Default
-// kDefaultDIBPixelLimit; the application may raise or lower it (0 restores the default).
-// Independently of this limit, a block must fit in 32 bits.
+// What an outside file may make the library allocate. The pixel limit is the largest image a
+// loader accepts in pixels (width x height), default kDefaultDIBPixelLimit; the byte limit is
+// the most pixel data a loader allocates for one file (the image's rows, plus any buffer of
+// encoded data read to decode them), default kDefaultDIBByteLimit. Both hold for every loader;
+// the application may raise or lower them (0 restores the default). Independently of these
+// limits, a block must fit in 32 bits.
 constexpr uint64_t kDefaultDIBPixelLimit = uint64_t(1) << 28;  // e.g. 16384 x 16384
+constexpr uint64_t kDefaultDIBByteLimit = uint64_t(1) << 30;   // 1 GiB
 PX_API void SetDIBPixelLimit(uint64_t pixels);
 PX_API uint64_t GetDIBPixelLimit();
+PX_API void SetDIBByteLimit(uint64_t bytes);
+PX_API uint64_t GetDIBByteLimit();
+// True when a loader may allocate an image of `pixels` pixels whose pixel data (with any
+// buffer of encoded data) takes `bytes` bytes: both within the limits above.
+PX_API bool FitsLoadLimits(uint64_t pixels, uint64_t bytes);
 
 // The bitmap reader and writer on an open file (CFile or CSharedFile), and the reader on a
 // memory buffer (used by the fuzz target and the clipboard form). Same rules and results as

@@ -17,12 +17,18 @@
 // Everything is checked against the file's length before the image is touched or anything is
 // allocated: the signature, the header size, width > 0, height != 0, the bit depth, the
 // compression, biClrUsed (0 meaning the depth's full palette; more than that is refused),
-// stride x height within 32 bits and the pixel limit (px::SetDIBPixelLimit), and that
-// palette and pixel rows lie inside the file. A run-length file must be bottom-up and its
-// compressed data must be able to describe the image: at most 128 pixels per byte of data (a
-// run of 255 pixels takes 2 bytes); a file that leaves most of a huge image to the end-of-
-// bitmap or move codes is refused rather than allocated. A refused file leaves the image
-// unchanged.
+// stride x height within 32 bits, the pixel and byte limits (px::SetDIBPixelLimit,
+// px::SetDIBByteLimit), and that palette and pixel rows lie inside the file. A run-length file
+// must be bottom-up and its compressed data must be able to describe the image: at most 128
+// pixels per byte of data (a run of 255 pixels takes 2 bytes); a file that leaves most of a
+// huge image to the end-of-bitmap or move codes is refused rather than allocated. Of the
+// encoded data, no more is read than an encoder can need for the image (2 bytes per pixel, an
+// end-of-line code per row, the end-of-bitmap code), and the decoded rows and that buffer
+// together are held to the byte limit. A refused file leaves the image unchanged.
+//
+// The file is opened only when it is a regular file (px::OpenRegularFile): a named pipe or
+// device would block the caller or feed it without end. Saving goes through
+// px::SafeFileWriter, so a failed save leaves an existing file as it was.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -30,6 +36,7 @@
 
 #include "pxvision/image/PxImage.h"
 #include "pxvision/platform/PxFile.h"
+#include "pxvision/platform/PxSafeFile.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "bitmap headers are read and written in memory order: little-endian hosts only");
@@ -37,6 +44,7 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
 namespace {
 
 std::atomic<uint64_t> g_pixelLimit{px::kDefaultDIBPixelLimit};
+std::atomic<uint64_t> g_byteLimit{px::kDefaultDIBByteLimit};
 
 constexpr WORD kSignature = 0x4D42;  // "BM"
 constexpr uint64_t kFileHeaderBytes = sizeof(BITMAPFILEHEADER);
@@ -145,7 +153,7 @@ bool checkDib(Source& src, DibLayout& out) {
     }
 
     const uint64_t pixels = uint64_t(h.biWidth) * uint64_t(height);
-    if (pixels > g_pixelLimit.load(std::memory_order_relaxed)) return false;
+    if (!px::FitsLoadLimits(pixels, 0)) return false;
     const int stride = PXF_Stride(h.biWidth, px::StorageBitCountForBits(h.biBitCount));
     if (stride <= 0) return false;
     const uint64_t dataSize = uint64_t(uint32_t(stride)) * uint64_t(height);
@@ -164,7 +172,10 @@ bool checkDib(Source& src, DibLayout& out) {
         rleSize = len - pixelOffset;
         if (h.biSizeImage != 0 && h.biSizeImage < rleSize) rleSize = h.biSizeImage;
         if (pixels > rleSize * 128) return false;  // cannot cover the image: refuse, not allocate
+        rleSize = std::min<uint64_t>(rleSize, 2 * pixels + 2 * uint64_t(height) + 2);
+        if (!px::FitsLoadLimits(pixels, dataSize + rleSize)) return false;
     } else {
+        if (!px::FitsLoadLimits(pixels, dataSize)) return false;
         if (fh.bfOffBits >= paletteEnd && fh.bfOffBits <= len && dataSize <= len - fh.bfOffBits)
             pixelOffset = fh.bfOffBits;
         if (pixelOffset > len || dataSize > len - pixelOffset) return false;  // truncated data
@@ -299,6 +310,18 @@ uint64_t GetDIBPixelLimit() {
     return g_pixelLimit.load(std::memory_order_relaxed);
 }
 
+void SetDIBByteLimit(uint64_t bytes) {
+    g_byteLimit.store(bytes ? bytes : kDefaultDIBByteLimit, std::memory_order_relaxed);
+}
+
+uint64_t GetDIBByteLimit() {
+    return g_byteLimit.load(std::memory_order_relaxed);
+}
+
+bool FitsLoadLimits(uint64_t pixels, uint64_t bytes) {
+    return pixels <= GetDIBPixelLimit() && bytes <= GetDIBByteLimit();
+}
+
 int LoadDIB(CPxImage& image, CFile& file) {
     FileSource src(file);
     return loadDib(image, src);
@@ -346,17 +369,14 @@ int SaveDIB(const CPxImage& image, CFile& file) {
 int CPxImage::SaveDIB(const char* path) const {
     uint32_t fileStride = 0, fileData = 0;
     if (!path || !fileRows(*this, fileStride, fileData)) return 0;
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) return 0;
-    px::SaveDIB(*this, file);
-    file.Close();
-    return 1;
+    return px::WriteFileAtomically(path, [this](CFile& file) { return px::SaveDIB(*this, file) == 1; })
+               ? 1
+               : 0;
 }
 
 int CPxImage::LoadDIB(const char* path) {
-    if (!path) return 0;
     CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::typeBinary)) return 0;
+    if (!px::OpenRegularFile(file, path)) return 0;
     const int result = px::LoadDIB(*this, file);
     file.Close();
     return result;

@@ -78,6 +78,7 @@ public:
 
     BOOL IsOpen() const { return m_hFile >= 0; }
     CString GetFilePath() const { return m_path; }
+    void SetFilePath(const char* path) { m_path = path; }
     CString GetFileName() const;
 
     static void Remove(const char* fileName);

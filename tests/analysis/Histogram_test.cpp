@@ -13,6 +13,8 @@
 
 #include "pxvision/analysis/PxHistogram.h"
 #include "pxvision/platform/PxFile.h"
+#include "tests/data/DataTestDir.h"
+#include "tests/support/FullDisk.h"
 
 namespace {
 
@@ -199,6 +201,28 @@ TEST(HistogramSave, TextLinesAndAbsentCurve) {
     EXPECT_EQ(text.str(), "3\n0\n-2\n12\n");
     std::remove(path.c_str());
     EXPECT_THROW(h.SaveHistogram("/nonexistent-dir/x/hist.txt"), CFileException);
+}
+
+TEST(HistogramFile, AFullDiskRaisesAndKeepsThePreviousFile) {
+    pxtest::ScratchDir dir;
+    const auto result = pxtest::RunWithFullDisk(
+        dir.file("small"), [](const std::string& folder, size_t room) -> std::string {
+            const std::string path = folder + "/hist.txt";
+            CPxHistogram h;
+            setCounts(h, {1, 2});
+            if (h.SaveHistogram(path.c_str()) != 1) return "the small histogram was not saved";
+            setCounts(h, std::vector<int>(room / 2, 1000000));  // 8 bytes a line
+            try {
+                h.SaveHistogram(path.c_str());
+                return "a save larger than the disk succeeded";
+            } catch (const CFileException&) {
+            }
+            if (pxtest::readFile(path) != "1\n2\n") return "the previous file was damaged";
+            if (pxtest::namesIn(folder).size() != 1) return "a temporary file was left behind";
+            return "";
+        });
+    RecordProperty("full_disk", result.method);
+    EXPECT_EQ(result.failure, "") << "(" << result.method << ")";
 }
 
 // ---- Peak and valley search -------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "pxvision/data/PxFileUtil.h"
 #include "tests/data/DataTestDir.h"
+#include "tests/support/FullDisk.h"
 
 namespace {
 
@@ -166,6 +167,27 @@ TEST(FileUtil, NamedPipeNeverBlocks) {
     ASSERT_TRUE(pxtest::writeFile(file, "bytes"));
     EXPECT_EQ(CPxFileUtil::CopyFileA(pipe.c_str(), dir.file("copy").c_str(), 0), 0);
     EXPECT_EQ(CPxFileUtil::CopyFileA(file.c_str(), pipe.c_str(), 0), 0);
+}
+
+// Copying over an existing file on a full disk: the copy fails and the file it would have
+// replaced keeps its bytes; no partial copy is left.
+TEST(FileUtil, CopyOntoAFileOnAFullDiskKeepsThatFile) {
+    ScratchDir dir;
+    const std::string big = dir.file("big.bin");
+    ASSERT_TRUE(pxtest::writeFile(big, std::string(200 * 1024, 'b')));
+    const auto result = pxtest::RunWithFullDisk(
+        dir.file("small"), [&big](const std::string& folder, size_t) -> std::string {
+            const std::string target = folder + "/target.bin";
+            if (!pxtest::writeFile(target, "old")) return "the target could not be written";
+            if (CPxFileUtil::CopyFileA(big.c_str(), target.c_str(), 0)) return "copy succeeded";
+            if (pxtest::readFile(target) != "old") return "the target was damaged";
+            if (CPxFileUtil::CopyFileA(big.c_str(), (folder + "/new.bin").c_str(), 1))
+                return "new copy succeeded";
+            if (pxtest::namesIn(folder).size() != 1) return "a partial copy was left behind";
+            return "";
+        });
+    RecordProperty("full_disk", result.method);
+    EXPECT_EQ(result.failure, "") << "(" << result.method << ")";
 }
 
 TEST(FileUtil, FileTimesIn100nsSince1601) {

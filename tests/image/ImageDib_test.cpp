@@ -13,8 +13,11 @@
 
 #include "pxvision/image/PxImage.h"
 #include "pxvision/platform/PxFile.h"
+#include "tests/image/DibTestHelpers.h"
 
 namespace {
+
+using namespace pxtest::dib;
 
 std::string fixture(const char* name) {
     return std::string(PXV_FIXTURE_DIR) + "/" + name;
@@ -27,28 +30,6 @@ std::string tempPath(const char* name) {
 std::vector<BYTE> readFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::vector<BYTE>(std::istreambuf_iterator<char>(f), {});
-}
-
-std::vector<BYTE> saveToMemory(const CPxImage& img) {
-    CSharedFile mem;
-    EXPECT_EQ(px::SaveDIB(img, mem), 1);
-    return std::vector<BYTE>(mem.GetBuffer(), mem.GetBuffer() + mem.GetLength());
-}
-
-bool sameBlock(const CPxImage& a, const CPxImage& b) {
-    return a.GetColorModel() == b.GetColorModel() && a.GetSize() == b.GetSize() &&
-           a.GetBlockSize() == b.GetBlockSize() &&
-           (a.GetBlockSize() == 0 || std::memcmp(a.GetBIH(), b.GetBIH(), a.GetBlockSize()) == 0);
-}
-
-// A created image with recognisable content, to check that refusals leave it unchanged.
-CPxImage sentinel() {
-    CPxImage img(PXCM_RGB24, 3, 2, 1);
-    const BYTE v[3] = {9, 8, 7};
-    img.SetAt(2, 1, v);
-    CRect r(1, 0, 3, 2);
-    img.GetImageInfo().SetAOIRect(r);
-    return img;
 }
 
 // Pixel formulas of tests/fixtures/make_fixtures.py; (b, g, r[, a]) bytes of pixel (x, y).
@@ -226,23 +207,6 @@ TEST(Dib, FileErrors) {
     const std::string path = tempPath("empty.bmp");
     EXPECT_EQ(CPxImage().SaveDIB(path.c_str()), 0);  // nothing to write: no file made
     EXPECT_FALSE(std::filesystem::exists(path));
-}
-
-// Header fields of the valid 8-bit 7 x 3 file below, by file offset.
-enum : size_t {
-    kType = 0,
-    kOffBits = 10,
-    kInfoSize = 14,
-    kWidth = 18,
-    kHeight = 22,
-    kBitCount = 28,
-    kCompression = 30,
-    kClrUsed = 46
-};
-
-template <class T>
-void put(std::vector<BYTE>& f, size_t off, T v) {
-    std::memcpy(f.data() + off, &v, sizeof v);
 }
 
 TEST(Dib, InconsistentOrHostileHeadersAreRefusedUnchanged) {
