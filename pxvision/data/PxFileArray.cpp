@@ -25,12 +25,14 @@ bool isSep(char c) {
 
 // Makes sure `dir` is a directory only the user can use: created with mode 0700 when missing;
 // when it exists, a real directory (not a link) owned by the user without group or other access.
-bool ensurePrivateFolder(const std::string& dir) {
-    if (::mkdir(dir.c_str(), 0700) == 0) return true;
-    if (errno != EEXIST) return false;
+// Returns 0, or the errno value that says why not (EACCES for a folder that is not private).
+int ensurePrivateFolder(const std::string& dir) {
+    if (::mkdir(dir.c_str(), 0700) == 0) return 0;
+    if (errno != EEXIST) return errno;
     struct stat st;
-    if (::lstat(dir.c_str(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+    if (::lstat(dir.c_str(), &st) != 0) return errno;
+    const bool mine = S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+    return mine ? 0 : EACCES;
 }
 
 }  // namespace
@@ -65,10 +67,13 @@ int CPxFileArray::Create(const char* folder) {
     std::string base = folder && *folder ? std::string(folder) : CPxFileUtil::GetTempFolder().str();
     while (base.size() > 1 && isSep(base.back())) base.pop_back();
     if (base.size() == 1 && isSep(base[0])) base.clear();
-    const std::string dir = base + "/PxFileArray";
+    // One folder per user: a user's folder is private to that user, so a folder of one user
+    // (or one planted by another) never stands in the way of the next.
+    const std::string dir = base + "/PxFileArray-" + std::to_string(::geteuid());
 
     bool opened = false;
-    if (ensurePrivateFolder(dir)) {
+    m_nError = ensurePrivateFolder(dir);
+    if (m_nError == 0) {
         for (int attempt = 0; attempt < kMaxNameTries && !opened; ++attempt) {
             const int n = g_fileArrayCounter.fetch_add(1);
             m_strPath.Format("%s/%d", dir.c_str(), n);
@@ -76,6 +81,7 @@ int CPxFileArray::Create(const char* folder) {
             opened = m_file.Open(
                 m_strPath, CFile::modeReadWrite | CFile::modeCreatePrivate | CFile::typeBinary,
                 &error);
+            m_nError = opened ? 0 : int(error.m_lOsError);
             if (!opened && error.m_lOsError != EEXIST) break;
         }
     } else {
@@ -91,6 +97,8 @@ int CPxFileArray::Create(const char* folder) {
 
 void CPxFileArray::AddTail(const void* data, int size) {
     if (size < 0 || (size > 0 && !data)) AfxThrowInvalidArgException();
+    // Not open: the file error names the file (or folder) that could not be made, and why.
+    if (!m_bOpen) PxThrowFileException(m_nError ? m_nError : EBADF, m_strPath);
     const ULONGLONG end = m_file.SeekToEnd();  // raises CFileException when not open
     try {
         m_file.Write(data, static_cast<UINT>(size));

@@ -3,12 +3,14 @@
 // and the file is truncated accordingly; only the block sizes are held in memory. The file is
 // private to the object and is deleted when the object is destroyed.
 //
-// The backing file is <folder>/PxFileArray/<n>, where <folder> is the caller's folder or the
-// temporary folder and <n> a process-wide counter. Because the temporary folder is shared with
-// other users, the PxFileArray folder is created readable by its owner only (mode 0700), and an
-// existing one is used only when it is a real directory (not a link) owned by the user with no
-// access for others; the file is created new and exclusively, never through a link. A name that
-// is taken (a file left by another process) moves on to the next counter value.
+// The backing file is <folder>/PxFileArray-<uid>/<n>, where <folder> is the caller's folder or
+// the temporary folder, <uid> the user's numeric id and <n> a process-wide counter. Because the
+// temporary folder is shared with other users, each user has a folder of their own, created
+// readable by its owner only (mode 0700); an existing one is used only when it is a real
+// directory (not a link) owned by the user with no access for others, so a folder planted by
+// someone else is refused for that user only. The file is created new and exclusively, never
+// through a link. A name that is taken (a file left by another process) moves on to the next
+// counter value.
 #pragma once
 
 #include "pxvision/platform/PxArray.h"
@@ -24,13 +26,15 @@ public:
     // If open: truncates the file, closes and deletes it.
     virtual ~CPxFileArray();
 
-    // Opens a new backing file in <folder>/PxFileArray/ (the temporary folder when null or empty);
-    // a file already open is emptied, closed and deleted first. On failure shows the message "Error
-    // in CPxFileArray" and leaves the array not open; returns 1 when open, else 0.
+    // Opens a new backing file in <folder>/PxFileArray-<uid>/ (the temporary folder when null or
+    // empty); a file already open is emptied, closed and deleted first. On failure shows the
+    // message "Error in CPxFileArray" and leaves the array not open (GetPath names the file it
+    // tried); returns 1 when open, else 0.
     int Create(const char* folder);
     // Appends the block at the end of the file. A negative size raises CInvalidArgException; an
-    // array that is not open, or a failed write, raises CFileException (the file keeps its
-    // previous length).
+    // array that is not open raises CFileException naming the path Create tried and the cause
+    // (EACCES for a folder that is not the user's own); a failed write raises CFileException
+    // (the file keeps its previous length).
     void AddTail(const void* data, int size);
     // The newest block in a new buffer that the caller owns (release it with delete[]).
     // Raises CInvalidArgException when the array is empty.
@@ -52,4 +56,5 @@ private:
     CFile m_file;
     int m_bOpen;
     CUIntArray m_sizes;
+    int m_nError = 0;  // why the last Create failed (an errno value), for the file error
 };

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -30,6 +32,11 @@ private:
     std::vector<std::string> m_texts;
 };
 
+// The block stack's folder of the user running the test (or of another user id).
+std::string userFolder(const std::string& base, uid_t uid = ::geteuid()) {
+    return base + "/PxFileArray-" + std::to_string(uid);
+}
+
 int counterOf(const CPxFileArray& a) {
     const std::string p = a.GetPath().str();
     return std::atoi(p.substr(p.rfind('/') + 1).c_str());
@@ -44,7 +51,7 @@ TEST(FileArray, StackOfBlocksAndFileLength) {
     CPxFileArray a(dir.path().c_str());
     ASSERT_EQ(a.IsOpen(), 1);
     const std::string path = a.GetPath().str();
-    EXPECT_EQ(path.rfind(dir.path() + "/PxFileArray/", 0), 0u) << path;
+    EXPECT_EQ(path.rfind(userFolder(dir.path()) + "/", 0), 0u) << path;
     EXPECT_EQ(pxtest::fileLength(path), 0);
 
     std::string b10 = block('a', 10), b20 = block('b', 20), b5 = block('c', 5);
@@ -106,7 +113,7 @@ TEST(FileArray, FolderIsPrivateAndTakenNamesAreSkipped) {
     ScratchDir dir;
     CPxFileArray a(dir.path().c_str());
     ASSERT_EQ(a.IsOpen(), 1);
-    const std::string folder = dir.path() + "/PxFileArray";
+    const std::string folder = userFolder(dir.path());
     struct stat st;
     ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -144,6 +151,12 @@ TEST(FileArray, UnsafeFolderIsRefused) {
              ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
              ASSERT_EQ(::symlink(target.c_str(), folder.c_str()), 0);
          }},
+        {"folder of another owner",
+         [](const std::string&, const std::string& folder) {
+             ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+             if (::geteuid() == 0) ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+             else ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);  // not private either way
+         }},
         {"plain file in its place",
          [](const std::string&, const std::string& folder) {
              ASSERT_TRUE(pxtest::writeFile(folder, "x"));
@@ -152,17 +165,73 @@ TEST(FileArray, UnsafeFolderIsRefused) {
     for (const Setup& s : setups) {
         SCOPED_TRACE(s.what);
         ScratchDir dir;
-        s.make(dir.path(), dir.path() + "/PxFileArray");
+        s.make(dir.path(), userFolder(dir.path()));
         MessageCapture messages;
         CPxFileArray a(dir.path().c_str());
         EXPECT_EQ(a.IsOpen(), 0);
         ASSERT_EQ(messages.texts().size(), 1u);
         EXPECT_EQ(messages.texts()[0], "Error in CPxFileArray");
+        // The file error names the path that could not be used, and why.
         char byte = 1;
-        EXPECT_THROW(a.AddTail(&byte, 1), CFileException);
+        try {
+            a.AddTail(&byte, 1);
+            ADD_FAILURE() << "AddTail on an array that is not open";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.m_strFileName.str().rfind(userFolder(dir.path()) + "/", 0), 0u)
+                << e.m_strFileName.str();
+            EXPECT_EQ(e.m_cause, CFileException::accessDenied);
+        }
         EXPECT_EQ(pxtest::fileLength(dir.path() + "/elsewhere/" + std::to_string(counterOf(a))),
                   -1);
     }
+}
+
+// Folders made by or for other users (the shared name of older versions, another user's
+// own folder, even open to everyone) are no obstacle: each user has a folder of their own.
+TEST(FileArray, FoldersOfOtherUsersAreNoObstacle) {
+    ScratchDir dir;
+    for (const std::string& planted : {dir.path() + "/PxFileArray", userFolder(dir.path(), ::geteuid() + 1)}) {
+        ASSERT_EQ(::mkdir(planted.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(planted.c_str(), 0777), 0);
+    }
+    MessageCapture messages;
+    CPxFileArray a(dir.path().c_str());
+    EXPECT_EQ(a.IsOpen(), 1);
+    EXPECT_TRUE(messages.texts().empty());
+}
+
+// A second user uses the block stack in the same folder while the first holds its own: run as
+// root, a child process takes another user id and opens, fills and reads an array there.
+TEST(FileArray, ASecondUserWorksBesideTheFirst) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a child as another user";
+    ScratchDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);  // shared, as a temporary folder is
+    CPxFileArray first(dir.path().c_str());
+    ASSERT_EQ(first.IsOpen(), 1);
+    first.AddTail("first", 5);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+        CPxFileArray second(dir.path().c_str());
+        if (!second.IsOpen()) ::_exit(11);
+        if (second.GetPath().str().rfind(userFolder(dir.path(), 65534) + "/", 0) != 0) ::_exit(12);
+        try {
+            second.AddTail("second", 6);
+            std::unique_ptr<BYTE[]> tail(second.GetTail());
+            if (std::string(reinterpret_cast<char*>(tail.get()), 6) != "second") ::_exit(13);
+        } catch (...) {
+            ::_exit(14);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setuid, 11 not open, 12 path, 13 bytes, 14 raised";
+    std::unique_ptr<BYTE[]> tail(first.GetTail());
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(tail.get()), 5), "first");
 }
 
 TEST(FileArray, MissingParentAndDefaultTemporaryFolder) {
@@ -179,7 +248,7 @@ TEST(FileArray, MissingParentAndDefaultTemporaryFolder) {
     {
         CPxFileArray a(nullptr);
         EXPECT_EQ(a.IsOpen(), 1);
-        EXPECT_EQ(a.GetPath().str().rfind(dir.path() + "/PxFileArray/", 0), 0u);
+        EXPECT_EQ(a.GetPath().str().rfind(userFolder(dir.path()) + "/", 0), 0u);
     }
     if (old) {
         setenv("TMPDIR", saved.c_str(), 1);
