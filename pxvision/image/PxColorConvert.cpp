@@ -52,8 +52,15 @@ int convert(CPxImage& dst, const CPxImage& src, const Conversion& c, Kernel&& ke
     // Rows are independent, so they are shared out in chunks. Rows are stored bottom-up:
     // walking a chunk from its last row to its first reads and writes memory in ascending
     // order, which the prefetchers follow best.
+    // The destination is created without clearing, and some kernels leave the fourth byte of
+    // a pixel (and every kernel the row padding) unwritten: each row is zeroed first, so no byte
+    // the memory held before reaches the result (the fourth byte is 0, as ChangeCM gives).
+    const size_t rowBytes = dst.GetDataWidthBytes();
     px::ParallelRows(0, src.Height(), w, [&](int y0, int y1) {
-        for (int y = y1 - 1; y >= y0; --y) kernel(dst.GetLineData(y), src.GetLineData(y), w);
+        for (int y = y1 - 1; y >= y0; --y) {
+            std::memset(dst.GetLineData(y), 0, rowBytes);
+            kernel(dst.GetLineData(y), src.GetLineData(y), w);
+        }
     });
     return 1;
 }

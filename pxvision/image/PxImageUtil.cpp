@@ -15,6 +15,7 @@
 #include "pxvision/image/PxRowLoop.h"
 
 using px::detail::CopyBlockClipped;
+using px::detail::ZeroRowPadding;
 
 CPxImageUtil::CPxImageUtil() : m_pImage(nullptr), m_nBKColor(px::kDefaultBackgroundColor) {}
 
@@ -187,10 +188,7 @@ void moveAll(BYTE* const* const* chRows, BYTE* const* wholeRows, int w, int h, s
 // padding zeroed, so that it is fully defined as a cleared image would be.
 CPxImage* newChannelImage(PXT_ColorModel model, int w, int h) {
     std::unique_ptr<CPxImage> ch(new CPxImage(model, w, h, 0));
-    const size_t used = size_t(w) * size_t(ch->GetByteCount());
-    const size_t stride = ch->GetDataWidthBytes();
-    for (int y = 0; y < h && used < stride; ++y)
-        std::memset(ch->GetLineData(y) + used, 0, stride - used);
+    ZeroRowPadding(*ch);
     return ch.release();
 }
 
@@ -492,6 +490,7 @@ int CPxImageUtil::GetDeltaImage(CPxImage& target, int bx, int by) {
     if (bx < 0 || by < 0 || bx > W || by > H) return 0;
     target.Create(src.GetColorModel(), W + 2 * bx, H + 2 * by, src.GetImageInfo());
     if (!target.CheckCreated()) return 0;
+    ZeroRowPadding(target);  // every pixel is written below
     const size_t bc = size_t(src.GetByteCount());
     // The central band: left margin, the row, right margin.
     for (int y = 0; y < H; ++y) {

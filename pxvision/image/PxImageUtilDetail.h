@@ -48,6 +48,16 @@ void WithPixelSize(size_t n, F&& f) {
     }
 }
 
+// Zeroes the row padding (the bytes past the last pixel of each row) of an image created
+// without clearing whose pixels are all about to be written, so it is as fully defined as a
+// cleared image would be.
+inline void ZeroRowPadding(CPxImage& img) {
+    const size_t used = size_t(img.Width()) * size_t(img.GetByteCount());
+    const size_t stride = img.GetDataWidthBytes();
+    for (int y = 0; y < img.Height() && used < stride; ++y)
+        std::memset(img.GetLineData(y) + used, 0, stride - used);
+}
+
 // Copies a w x h block of src starting at (sx, sy) to dst at (dx, dy), clipped so that every
 // read lies inside src and every write inside dst. Both images must have `bytes`-byte pixels.
 inline void CopyBlockClipped(CPxImage& dst, long long dx, long long dy, const CPxImage& src,

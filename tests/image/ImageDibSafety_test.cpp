@@ -89,8 +89,11 @@ TEST(DibLimits, OutsideFilesAreHeldToTheByteLimit) {
         CPxImage img = sentinel();
         const CPxImage before(img);
         EXPECT_EQ(img.LoadDIB(path.c_str()), c.loads);
-        if (!c.loads) EXPECT_TRUE(sameBlock(img, before));
-        if (c.loads && img.GetColorModel() == PXCM_GRAY8) EXPECT_EQ(*img.GetAt(99, 99), 7);
+        if (!c.loads) {
+            EXPECT_TRUE(sameBlock(img, before));
+        } else if (img.GetColorModel() == PXCM_GRAY8) {
+            EXPECT_EQ(*img.GetAt(99, 99), 7);
+        }
         std::remove(path.c_str());
     }
     px::SetDIBByteLimit(0);
