@@ -128,12 +128,15 @@ void countImage(const CPxImage& image, const std::vector<CRect>& rects, int bins
             if (acc * shares >= total * k) cut[k++] = i + 1;
         }
     }
-    std::vector<uint32_t> tables(tableSize * shares, 0);
+    // Each share's tables on lines of their own: with a binary image one share's last counter
+    // and the next share's first are the two busiest, and a shared line would bounce between
+    // the cores on every increment.
+    px::PerChunkTables<uint32_t> tables(shares, tableSize, 0);
     // Every index is a whole share.
     px::ParallelRows(0, static_cast<int>(shares), [&](int k0, int k1) {
         for (int k = k0; k < k1; ++k) {
             countSpans(spans.data() + cut[k], cut[k + 1] - cut[k], step, words,
-                       tables.data() + tableSize * static_cast<size_t>(k));
+                       tables[static_cast<size_t>(k)]);
         }
     });
 
@@ -141,7 +144,7 @@ void countImage(const CPxImage& image, const std::vector<CRect>& rects, int bins
     for (int b = 0; b < bins; ++b) {
         uint64_t sum = 0;
         for (unsigned k = 0; k < shares; ++k) {
-            const uint32_t* t = tables.data() + tableSize * k;
+            const uint32_t* t = tables[k];
             for (size_t j = 0; j < perShare; ++j) sum += t[j * static_cast<size_t>(bins) + b];
         }
         counts[b] = sum > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(sum);

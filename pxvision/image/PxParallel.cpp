@@ -19,6 +19,7 @@
 #include "pxvision/image/PxParallel.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -40,10 +41,28 @@ constexpr int kChunksPerThread = 4;
 
 // 0: the default.
 std::atomic<int> g_threadSetting{0};
+// The default, probed on first use and again by SetThreadCount(0); 0: not probed yet.
+std::atomic<int> g_defaultThreads{0};
+std::atomic<int64_t> g_minChunkWork{kParallelMinChunkWork};
+
+// The processors this process may run on (its affinity mask: a process pinned to one core by
+// taskset or a container's CPU set gets one thread), capped at kDefaultMaxThreads.
+int probeDefaultThreads() {
+    int cpus = 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) cpus = CPU_COUNT(&set);
+    if (cpus <= 0) cpus = static_cast<int>(std::thread::hardware_concurrency());
+    return std::max(1, std::min(cpus, kDefaultMaxThreads));
+}
 
 int defaultThreads() {
-    const unsigned hw = std::thread::hardware_concurrency();
-    return std::max(1, std::min<int>(hw == 0 ? 1 : static_cast<int>(hw), kDefaultMaxThreads));
+    int n = g_defaultThreads.load(std::memory_order_relaxed);
+    if (n == 0) {
+        n = probeDefaultThreads();
+        g_defaultThreads.store(n, std::memory_order_relaxed);
+    }
+    return n;
 }
 
 // Depth of chunks being run by this thread (plain int: no destructor at thread exit).
@@ -193,6 +212,7 @@ Pool* poolWith(int workers) {
 }  // namespace
 
 void SetThreadCount(int threads) {
+    if (threads <= 0) g_defaultThreads.store(probeDefaultThreads(), std::memory_order_relaxed);
     g_threadSetting.store(threads <= 0 ? 0 : std::min(threads, kMaxThreads),
                           std::memory_order_relaxed);
 }
@@ -208,15 +228,24 @@ bool InParallelChunk() {
     return t_chunkDepth > 0;
 }
 
+void SetMinChunkWork(int64_t work) {
+    g_minChunkWork.store(work <= 0 ? kParallelMinChunkWork : work, std::memory_order_relaxed);
+}
+
+int64_t GetMinChunkWork() {
+    return g_minChunkWork.load(std::memory_order_relaxed);
+}
+
 int ParallelChunkCount(int rows, int64_t workPerRow) {
     if (rows <= 1 || t_chunkDepth > 0) return 1;
-    const int threads = GetThreadCount();
-    if (threads <= 1) return 1;
     const int64_t perRow = std::max<int64_t>(workPerRow, 1);
     const int64_t total = perRow > std::numeric_limits<int64_t>::max() / rows
                               ? std::numeric_limits<int64_t>::max()
                               : perRow * rows;
-    const int64_t byWork = total / kParallelMinChunkWork;
+    const int64_t byWork = total / GetMinChunkWork();
+    if (byWork < 2) return 1;  // before GetThreadCount: small calls stay cheap
+    const int threads = GetThreadCount();
+    if (threads <= 1) return 1;
     const int64_t chunks =
         std::min<int64_t>({int64_t(rows), int64_t(threads) * kChunksPerThread, byWork});
     return chunks >= 2 ? static_cast<int>(chunks) : 1;
@@ -241,7 +270,13 @@ void RunParallelChunks(int begin, int end, int chunks, void (*fn)(void*, int, in
     }
     ++p->activeCalls;
     p->queue.push_back(&j);
-    p->work.notify_all();
+    // Wake only as many workers as may join: the others would wake, find nothing and contend
+    // for the lock the caller needs for its own claims.
+    if (j.helperLimit >= static_cast<int>(p->workers.size())) {
+        p->work.notify_all();
+    } else {
+        for (int k = 0; k < j.helperLimit; ++k) p->work.notify_one();
+    }
     while (j.next < j.chunks) {
         const int c = claim(*p, j);
         runChunk(j, c, lk);

@@ -27,26 +27,39 @@
 // pool of its own on its first parallel call. Do not call fork() or exit() from inside a body.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "pxvision/platform/PxExport.h"
 
 namespace px {
 
 // Number of threads a parallel call may use, the calling thread included. 1 runs every body on
-// the calling thread, as one chunk; 0 or less restores the default, the processor count capped
-// at 8. Values above 64 are taken as 64. Affects calls that start after it returns.
+// the calling thread, as one chunk; 0 or less restores the default: the number of processors
+// this process may run on (its affinity mask, read on first use and again by each call with
+// 0), capped at 8. Values above 64 are taken as 64. Affects calls that start after it returns.
 PX_API void SetThreadCount(int threads);
 // The current setting (at least 1).
 PX_API int GetThreadCount();
 
-// The smallest amount of work (in the caller's units, normally pixels) worth a chunk of its
-// own: ranges with less total work than two chunks run on the calling thread.
-constexpr int64_t kParallelMinChunkWork = int64_t(1) << 16;
+// The smallest amount of work worth a chunk of its own, in the caller's units: one unit is
+// about one pixel of a cheap point operation (a grey conversion of an RGB pixel, an inversion:
+// a fraction of a nanosecond); an operator that spends much more per pixel says so by passing
+// a multiple of its pixel count. Ranges with less total work than two chunks run on the
+// calling thread: handing work to the pool costs some tens of microseconds (waking workers,
+// their cold caches), which a chunk must outweigh.
+constexpr int64_t kParallelMinChunkWork = int64_t(1) << 18;
 
 namespace detail {
+// Replaces kParallelMinChunkWork for the calls that start after it returns (0 or less
+// restores it). For tests, which make small images split as large ones do.
+PX_API void SetMinChunkWork(int64_t work);
+PX_API int64_t GetMinChunkWork();
 // True on a thread while it runs a chunk of a parallel call; parallel calls made there run
 // serially on that thread.
 PX_API bool InParallelChunk();
@@ -59,8 +72,11 @@ PX_API void RunParallelChunks(int begin, int end, int chunks, void (*fn)(void*, 
 PX_API int ParallelChunkCount(int rows, int64_t workPerRow);
 }  // namespace detail
 
+// workPerRow that makes every row worth a chunk of its own, whatever the minimum chunk work.
+constexpr int64_t kWholeChunkPerRow = std::numeric_limits<int64_t>::max();
+
 // Runs body(chunkBegin, chunkEnd) over contiguous chunks covering [rowBegin, rowEnd) exactly
-// once, each chunk holding at least kParallelMinChunkWork units (workPerRow units per row, e.g.
+// once, each chunk holding at least the minimum chunk work (kParallelMinChunkWork) (workPerRow units per row, e.g.
 // the row's pixel count), on the pool and the calling thread; waits for all. Small ranges, a
 // thread count of 1 and calls from inside a chunk run body(rowBegin, rowEnd) on the calling
 // thread. An exception thrown by a chunk is rethrown here once every chunk has finished or
@@ -84,7 +100,52 @@ void ParallelRows(int rowBegin, int rowEnd, int64_t workPerRow, F&& body) {
 // that stand for whole shares of work the caller has cut itself.
 template <class F>
 void ParallelRows(int rowBegin, int rowEnd, F&& body) {
-    ParallelRows(rowBegin, rowEnd, kParallelMinChunkWork, std::forward<F>(body));
+    ParallelRows(rowBegin, rowEnd, kWholeChunkPerRow, std::forward<F>(body));
 }
+
+// Spacing that keeps data written by different threads on different cache lines: two 64-byte
+// lines, since processors also fetch a line's neighbour. Per-thread counters or tables that
+// are closer than this slow every thread down (each write takes the line from the others).
+constexpr size_t kFalseSharingBytes = 128;
+
+// One value alone on its cache lines: an array of CacheAligned<T> gives each thread (or
+// chunk) its own accumulator, px::ParallelRows(0, n, ...) over the index.
+template <class T>
+struct alignas(kFalseSharingBytes) CacheAligned {
+    T value{};
+};
+
+// `count` tables of `size` values each, every table starting on a kFalseSharingBytes boundary
+// and no two sharing a line: the per-chunk accumulators of a parallel count (histograms,
+// sums per label), one table per chunk, summed by the caller when the chunks are done.
+template <class T>
+class PerChunkTables {
+    static_assert(std::is_trivially_copyable_v<T> && kFalseSharingBytes % sizeof(T) == 0,
+                  "tables of plain values whose size divides the spacing");
+
+public:
+    PerChunkTables(size_t count, size_t size, T init = T())
+        : m_count(count),
+          m_size(size),
+          m_stride((size * sizeof(T) + kFalseSharingBytes - 1) / kFalseSharingBytes *
+                   (kFalseSharingBytes / sizeof(T))),
+          m_storage(count * m_stride + kFalseSharingBytes / sizeof(T), init) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(m_storage.data());
+        const uintptr_t aligned = (at + kFalseSharingBytes - 1) & ~uintptr_t(kFalseSharingBytes - 1);
+        m_first = m_storage.data() + (aligned - at) / sizeof(T);
+    }
+    PerChunkTables(const PerChunkTables&) = delete;
+    PerChunkTables& operator=(const PerChunkTables&) = delete;
+
+    size_t Count() const { return m_count; }
+    size_t Size() const { return m_size; }
+    T* operator[](size_t k) { return m_first + k * m_stride; }
+    const T* operator[](size_t k) const { return m_first + k * m_stride; }
+
+private:
+    size_t m_count, m_size, m_stride;  // m_stride: values from one table's start to the next
+    std::vector<T> m_storage;
+    T* m_first = nullptr;
+};
 
 }  // namespace px

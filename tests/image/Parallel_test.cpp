@@ -1,6 +1,7 @@
 // The row-parallel helper (coverage, errors, nesting, thread settings, concurrent callers, fork)
 // and the operators that use it: the same call gives the same bytes with 1 thread and with 8.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include "pxvision/image/PxParallel.h"
 #include "pxvision/platform/PxMessageBox.h"
 #include "tests/image/ImageUtilTestHelpers.h"
+#include "tests/support/PxTestThreads.h"
 
 // ThreadSanitizer refuses to start threads in the child of a multi-threaded fork.
 #if defined(__SANITIZE_THREAD__)
@@ -114,6 +116,69 @@ TEST_F(ParallelTest, ThreadCountSetting) {
     EXPECT_EQ(px::GetThreadCount(), 64);
     px::SetThreadCount(-4);
     EXPECT_EQ(px::GetThreadCount(), def);
+}
+
+// The default follows the processors the process may run on: pinned to one, it runs alone.
+TEST_F(ParallelTest, DefaultThreadCountFollowsTheAffinityMask) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+    px::SetThreadCount(0);
+    const int pinned = px::GetThreadCount();
+    const std::vector<Chunk> chunks = Chunks(0, 4096, 1 << 20);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(all), &all), 0);
+    px::SetThreadCount(0);
+    EXPECT_EQ(pinned, 1);
+    EXPECT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(px::GetThreadCount(), std::min(CPU_COUNT(&all), 8));
+}
+
+// Small jobs stay on the calling thread: a 512 x 512 point operation does not split by
+// default; a lowered minimum (what the tests use) splits it.
+TEST_F(ParallelTest, MinimumChunkWorkDecidesWhetherToSplit) {
+    px::SetThreadCount(8);
+    EXPECT_EQ(px::detail::ParallelChunkCount(512, 512), 1);
+    EXPECT_GT(px::detail::ParallelChunkCount(4096, 4096), 1);
+    {
+        pxtest::SmallChunks split(1000);
+        EXPECT_EQ(px::detail::GetMinChunkWork(), 1000);
+        EXPECT_EQ(px::detail::ParallelChunkCount(512, 512), 32);
+        EXPECT_EQ(px::detail::ParallelChunkCount(10, 100), 1);  // 1000 units: under two chunks
+        EXPECT_EQ(px::detail::ParallelChunkCount(20, 100), 2);
+    }
+    EXPECT_EQ(px::detail::GetMinChunkWork(), px::kParallelMinChunkWork);
+    // Rows given without a work figure are whole chunks each, whatever the minimum.
+    EXPECT_EQ(Chunks(0, 5, px::kWholeChunkPerRow).size(), 5u);
+}
+
+// Per-chunk tables never share a cache line (nor the line pair fetched together) and start
+// with the initial value.
+TEST_F(ParallelTest, PerChunkTablesKeepEachTableOnItsOwnLines) {
+    const size_t sizes[] = {1, 7, 32, 33, 1000};
+    for (size_t size : sizes) {
+        px::PerChunkTables<uint32_t> t(5, size, 9u);
+        ASSERT_EQ(t.Count(), 5u);
+        ASSERT_EQ(t.Size(), size);
+        for (size_t k = 0; k < 5; ++k) {
+            const uintptr_t at = reinterpret_cast<uintptr_t>(t[k]);
+            EXPECT_EQ(at % px::kFalseSharingBytes, 0u) << "table " << k << " size " << size;
+            if (k > 0) {
+                const uintptr_t prevEnd = reinterpret_cast<uintptr_t>(t[k - 1] + size);
+                EXPECT_GE(at, (prevEnd + px::kFalseSharingBytes - 1) /
+                                  px::kFalseSharingBytes * px::kFalseSharingBytes);
+            }
+            for (size_t i = 0; i < size; ++i) ASSERT_EQ(t[k][i], 9u);
+        }
+    }
+    px::CacheAligned<int64_t> cells[3];
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(&cells[1]) - reinterpret_cast<uintptr_t>(&cells[0]),
+              px::kFalseSharingBytes);
+    EXPECT_EQ(cells[2].value, 0);
 }
 
 TEST_F(ParallelTest, OneThreadRunsWholeRangeOnCaller) {
@@ -284,6 +349,7 @@ CPxImage Random(PXT_ColorModel model, unsigned seed, int w = kW, int h = kH) {
 void ExpectSameWithOneAndEight(const std::function<int(CPxImage&)>& op,
                                const std::function<void(CPxImage&)>& prepare = nullptr,
                                int bytes = 0) {
+    pxtest::SmallChunks split;
     CPxImage serial, parallel;
     if (prepare) {
         prepare(serial);
@@ -357,6 +423,7 @@ TEST_F(ParallelTest, RowTableConversionsSameOnOneAndEightThreads) {
                  {"RGBtoHSI", RGBtoHSI, 3, 3},
                  {"HSItoRGB", HSItoRGB, 4, 4}};
     constexpr int w = 640, h = 480;
+    pxtest::SmallChunks split;
     enum Layout { kSeparate, kInPlace, kOneDstRow, kCascade };
     for (const auto& c : cases) {
         for (Layout layout : {kSeparate, kInPlace, kOneDstRow, kCascade}) {
