@@ -3,7 +3,7 @@
 #   make test   build (Release) and run every test
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: demo test build asan tsan debug bench fuzz clean examples
+.PHONY: demo test build asan tsan debug bench fuzz fuzz-check clean examples
 
 build:
 	cmake --preset release
@@ -39,6 +39,11 @@ bench: build
 fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS on its corpus; fails on the first fault found.
+FUZZ_SECONDS ?= 10
+fuzz-check: fuzz
+	fuzz/check.sh build/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

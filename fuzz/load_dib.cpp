@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Keep single inputs small in memory: the limit stays far above any image a few kilobytes
     // of input can describe.
     px::SetDIBPixelLimit(uint64_t(1) << 22);
+    px::SetDIBByteLimit(uint64_t(1) << 26);
 
     CPxImage image(PXCM_RGB24, 3, 2, 1);
     const BYTE marker[3] = {1, 2, 3};
