@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Command.h"
+#include "Files.h"
 #include "pxvision/image/PxColorConvert.h"
 #include "pxvision/image/PxImage.h"
 #include "pxvision/image/PxImageUtil.h"
@@ -98,7 +99,7 @@ int runConvert(const std::vector<std::string>& args) {
             }
         } else if (a == "--scale") {
             scale = true;
-        } else if (!a.empty() && a[0] == '-') {
+        } else if (a.size() > 1 && a[0] == '-') {  // "-" alone is standard input
             throw UsageError{"unknown option '" + a + "'"};
         } else if (in.empty()) {
             in = a;
@@ -112,7 +113,7 @@ int runConvert(const std::vector<std::string>& args) {
     if (to == PXCM_NONE) throw UsageError{"--to is required"};
 
     CPxImage image;
-    if (!image.LoadDIB(in.c_str())) return Fail("cannot read '" + in + "' as a bitmap");
+    if (const std::string e = LoadInput(image, in); !e.empty()) return Fail(e);
     if (from != PXCM_NONE) {
         // The same bytes read as HSI: the pixel size must agree.
         if (PXF_GetByteCount(from) != image.GetByteCount())

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Command.h"
+#include "Files.h"
 #include "pxvision/analysis/PxHistogram.h"
 #include "pxvision/image/PxImage.h"
 #include "pxvision/platform/PxFile.h"
@@ -53,7 +54,7 @@ int runHistogram(const std::vector<std::string>& args) {
                 }
             }
             if (!known) throw UsageError{"unknown curve '" + v + "'"};
-        } else if (!a.empty() && a[0] == '-') {
+        } else if (a.size() > 1 && a[0] == '-') {  // "-" alone is standard input
             throw UsageError{"unknown option '" + a + "'"};
         } else if (in.empty()) {
             in = a;
@@ -64,7 +65,7 @@ int runHistogram(const std::vector<std::string>& args) {
     if (in.empty()) throw UsageError{"no input file"};
 
     CPxImage image;
-    if (!image.LoadDIB(in.c_str())) return Fail("cannot read '" + in + "' as a bitmap");
+    if (const std::string e = LoadInput(image, in); !e.empty()) return Fail(e);
 
     CPxHistogram h;
     h.SetImage(image);

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "Command.h"
+#include "Files.h"
 #include "PrintInfo.h"
 #include "pxvision/image/PxImage.h"
 
@@ -64,10 +65,7 @@ namespace {
 int runInfo(const std::vector<std::string>& args) {
     if (args.size() != 1) throw UsageError{"info takes one file"};
     CPxImage img;
-    if (!img.LoadDIB(args[0].c_str())) {
-        return Fail("cannot load '" + args[0] +
-                    "': not a readable bitmap of 8, 16, 24, 32, 48, 64, 96 or 128 bits");
-    }
+    if (const std::string e = LoadInput(img, args[0]); !e.empty()) return Fail(e);
     printf("file:        %s\n", args[0].c_str());
     PrintImageInfo(stdout, img);
     return 0;

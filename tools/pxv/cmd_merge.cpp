@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "Files.h"
 #include "pxvision/image/PxImage.h"
 #include "pxvision/image/PxImageUtil.h"
 
@@ -20,9 +21,7 @@ int runMerge(const std::vector<std::string>& args) {
     CPtrArray list;
     for (size_t i = 1; i < args.size(); ++i) {
         inputs.emplace_back(new CPxImage);
-        if (!inputs.back()->LoadDIB(args[i].c_str())) {
-            return Fail("cannot read '" + args[i] + "' as a bitmap");
-        }
+        if (const std::string e = LoadInput(*inputs.back(), args[i]); !e.empty()) return Fail(e);
         list.Add(inputs.back().get());
     }
     CPxImage out;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Command.h"
+#include "Files.h"
 #include "pxvision/image/PxImage.h"
 #include "pxvision/image/PxImageTransform.h"
 #include "pxvision/image/PxImageUtil.h"
@@ -33,7 +34,7 @@ int runResize(const std::vector<std::string>& args) {
     if (w <= 0 || h <= 0) throw UsageError{"the width and height must be positive"};
 
     CPxImage image;
-    if (!image.LoadDIB(plain[0].c_str())) return Fail("cannot read '" + plain[0] + "' as a bitmap");
+    if (const std::string e = LoadInput(image, plain[0]); !e.empty()) return Fail(e);
     CPxImage out;
     int ok;
     if (bilinear) {

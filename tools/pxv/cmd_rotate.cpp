@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Command.h"
+#include "Files.h"
 #include "pxvision/image/PxImage.h"
 #include "pxvision/image/PxImageUtil.h"
 
@@ -22,7 +23,7 @@ int runRotate(const std::vector<std::string>& args) {
         throw UsageError{"the angle must be a finite number of degrees"};
     }
     CPxImage image;
-    if (!image.LoadDIB(args[0].c_str())) return Fail("cannot read '" + args[0] + "' as a bitmap");
+    if (const std::string e = LoadInput(image, args[0]); !e.empty()) return Fail(e);
 
     CPxImageUtil util(&image);
     CPxImage out;
@@ -35,6 +36,13 @@ int runRotate(const std::vector<std::string>& args) {
     } else if (turn == 90.0 || turn == 180.0 || turn == 270.0) {
         ok = util.Rotate(out, static_cast<int>(turn));
     } else {
+        // The canvas of a turn by any angle can be far larger than the picture (a 20000 x 1
+        // line turned by 45 degrees needs 14000 x 14000): held to the same limits as a file.
+        const double rad = degrees * M_PI / 180.0;
+        const double c = std::fabs(std::cos(rad)), s = std::fabs(std::sin(rad));
+        const std::string tooLarge = CheckResultSize(image.Width() * c + image.Height() * s,
+                                                     image.Width() * s + image.Height() * c, image);
+        if (!tooLarge.empty()) return Fail("cannot rotate '" + args[0] + "': " + tooLarge);
         ok = util.Rotate(out, static_cast<float>(degrees));
     }
     if (!ok) return Fail("cannot rotate '" + args[0] + "' by " + args[2] + " degrees");

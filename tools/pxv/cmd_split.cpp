@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Command.h"
+#include "Files.h"
 #include "pxvision/image/PxImage.h"
 #include "pxvision/image/PxImageUtil.h"
 
@@ -15,7 +16,7 @@ int runSplit(const std::vector<std::string>& args) {
     if (args.size() != 2) throw UsageError{"split takes an input and an output prefix"};
     if (args[1].empty()) throw UsageError{"the output prefix is empty"};
     CPxImage image;
-    if (!image.LoadDIB(args[0].c_str())) return Fail("cannot read '" + args[0] + "' as a bitmap");
+    if (const std::string e = LoadInput(image, args[0]); !e.empty()) return Fail(e);
     CPtrArray channels;
     if (!CPxImageUtil::SplitChannel(channels, image) || channels.GetSize() == 0) {
         return Fail("cannot split '" + args[0] + "' into channels");

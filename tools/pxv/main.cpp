@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "Files.h"
 #include "pxvision/PxVersion.h"
 
 namespace pxv {
@@ -64,6 +65,10 @@ static void printUsage(FILE* out) {
         }
     }
     fprintf(out, "  %-36s %s\n", "--help", "show this text");
+    fprintf(out, "\noptions of every command:\n");
+    fprintf(out, "  %-36s %s\n", "--max-pixels N", "largest image a file may hold (default 2^28)");
+    fprintf(out, "  %-36s %s\n", "--max-bytes N", "most pixel data a file may hold (default 1G)");
+    fprintf(out, "  %-36s %s\n", "-", "as an input file: read standard input");
 }
 
 static int runVersion(const std::vector<std::string>& args) {
@@ -77,11 +82,19 @@ static CommandRegistrar versionCommand({"version", "", "print the library versio
 
 int main(int argc, char** argv) {
     using namespace pxv;
-    if (argc < 2) {
+    // The limits are global options: they may stand anywhere before a "--".
+    std::vector<std::string> words(argv + 1, argv + argc);
+    try {
+        TakeLimitOptions(words);
+    } catch (const UsageError& e) {
+        fprintf(stderr, "pxv: %s\n", e.message.c_str());
+        return 2;
+    }
+    if (words.empty()) {
         printUsage(stderr);
         return 2;
     }
-    const std::string word = argv[1];
+    const std::string word = words[0];
     if (word == "--help" || word == "-h" || word == "help") {
         printUsage(stdout);
         return 0;
@@ -94,7 +107,7 @@ int main(int argc, char** argv) {
         printUsage(stderr);
         return 2;
     }
-    const std::vector<std::string> args(argv + 2, argv + argc);
+    const std::vector<std::string> args(words.begin() + 1, words.end());
     try {
         return it->run(args);
     } catch (const UsageError& e) {
