@@ -52,7 +52,7 @@ void SetCounters(benchmark::State& state, double outPixels) {
 // The message box of the bilinear resize, silenced for the whole run.
 struct QuietMessages {
     QuietMessages() {
-        PxSetMessageSink([](const char*, const char*) {});
+        px::SetMessageSink([](const char*, const char*) {});
     }
 } quiet;
 

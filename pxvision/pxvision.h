@@ -1,6 +1,7 @@
 // Umbrella header: every public header of pxvision.
 #pragma once
 
+#include "pxvision/PxVersion.h"
 #include "pxvision/analysis/PxHistDensity.h"
 #include "pxvision/analysis/PxHistogram.h"
 #include "pxvision/analysis/PxImageHist.h"
@@ -15,6 +16,7 @@
 #include "pxvision/data/PxRData.h"
 #include "pxvision/data/PxRDataTable.h"
 #include "pxvision/data/PxSort.h"
+#include "pxvision/data/PxSortDirection.h"
 #include "pxvision/frame/PxIPBase.h"
 #include "pxvision/frame/PxProgressDlg.h"
 #include "pxvision/frame/PxProgressManager.h"
@@ -62,8 +64,7 @@
 #include "pxvision/platform/PxRgn.h"
 #include "pxvision/platform/PxSafeFile.h"
 #include "pxvision/platform/PxString.h"
-#include "pxvision/platform/PxThread.h"
+#include "pxvision/platform/PxThreadSupport.h"
 #include "pxvision/platform/PxTypes.h"
-#include "pxvision/platform/PxWinThread.h"
+#include "pxvision/platform/PxWinThreadBase.h"
 #include "pxvision/platform/PxWindow.h"
-#include "pxvision/PxVersion.h"

@@ -1,14 +1,10 @@
-// CPxHistDensity: one peak or valley of a histogram with its neighbouring extrema, and the
-// sort direction shared by the histogram's extremum arrays and by CPxSort.
+// CPxHistDensity: one peak or valley of a histogram with its neighbouring extrema.
 #pragma once
 
 #include <cstdint>
 
+#include "pxvision/data/PxSortDirection.h"
 #include "pxvision/platform/PxTypes.h"
-
-// Sort direction. The histogram sorts descending for every value other than PXSD_ASCENDING;
-// CPxSort sorts descending only for PXSD_DESCENDING. Each says so where it sorts.
-enum PXT_SortDirection : int { PXSD_ASCENDING = 0, PXSD_DESCENDING = 1 };
 
 // One extremum: its bin and value, and the bin and value of the neighbouring extremum of the
 // other kind before and after it (for a peak the valleys around it, for a valley the peaks).

@@ -98,7 +98,7 @@ int CPxFileArray::Create(const char* folder) {
 void CPxFileArray::AddTail(const void* data, int size) {
     if (size < 0 || (size > 0 && !data)) AfxThrowInvalidArgException();
     // Not open: the file error names the file (or folder) that could not be made, and why.
-    if (!m_bOpen) PxThrowFileException(m_nError ? m_nError : EBADF, m_strPath);
+    if (!m_bOpen) px::ThrowFileException(m_nError ? m_nError : EBADF, m_strPath);
     const ULONGLONG end = m_file.SeekToEnd();  // raises CFileException when not open
     try {
         m_file.Write(data, static_cast<UINT>(size));

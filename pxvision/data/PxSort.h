@@ -4,7 +4,7 @@
 // payloads back in order with GetAt(i)->m_pData. Payloads are never owned or touched.
 #pragma once
 
-#include "pxvision/analysis/PxHistDensity.h"
+#include "pxvision/data/PxSortDirection.h"
 #include "pxvision/platform/PxArray.h"
 #include "pxvision/platform/PxGeometry.h"
 #include "pxvision/platform/PxObject.h"

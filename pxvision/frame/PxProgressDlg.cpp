@@ -30,9 +30,9 @@ void CPxProgressDlg::OnCancel() {
 }
 
 void CPxProgressDlg::OnStateChanged() {
-    const std::shared_ptr<PxProgressView> view = PxGetProgressView();
+    const std::shared_ptr<px::ProgressView> view = px::GetProgressView();
     if (!view) return;
-    PxProgressViewState state;
+    px::ProgressViewState state;
     state.caption = GetWindowText();
     state.visible = GetSafeHwnd() && IsWindowVisible();
     m_ProgressCtrl.GetRange(state.lower, state.upper);

@@ -12,16 +12,16 @@
 // runs on this thread: the dialog calls the thread's callback with code 1225, which is how the
 // manager learns of it, then hides itself.
 //
-// The window draws through the progress view installed with PxSetProgressView (PxDialog.h).
+// The window draws through the progress view installed with px::SetProgressView (PxDialog.h).
 #pragma once
 
 #include <atomic>
 #include <mutex>
 
 #include "pxvision/platform/PxDialog.h"
-#include "pxvision/platform/PxThread.h"
+#include "pxvision/platform/PxThreadSupport.h"
 #include "pxvision/platform/PxTypes.h"
-#include "pxvision/platform/PxWinThread.h"
+#include "pxvision/platform/PxWinThreadBase.h"
 
 class CPxProgressThread;
 

@@ -107,7 +107,7 @@ CPxProgressUnit* CPxProgressUnit::AddChild(int nEnd, int nSteps) {
 
 int CPxProgressUnit::StepIt() {
     if (m_nStepsDone < std::numeric_limits<int>::max()) ++m_nStepsDone;
-    PxDispatchPendingMessage();
+    px::DispatchPendingMessage();
     const float product = static_cast<float>(m_nStepsDone) * m_fStepSize;
     const double rounded =
         product < 0.0f ? static_cast<double>(product) - 0.5 : static_cast<double>(product) + 0.5;
@@ -117,7 +117,7 @@ int CPxProgressUnit::StepIt() {
 }
 
 void CPxProgressUnit::EndChild() {
-    PxDispatchPendingMessage();
+    px::DispatchPendingMessage();
     if (!m_pManager) return;
     m_pManager->SetProgressPosition(m_nRealEnd);
     // An unmatched EndChild on the root keeps the root active, so the next AddChild still has a

@@ -22,7 +22,7 @@
 // waits on or closes the handles of the thread it was copied from.
 #pragma once
 
-#include "pxvision/platform/PxThread.h"
+#include "pxvision/platform/PxThreadSupport.h"
 #include "pxvision/platform/PxTypes.h"
 
 class PX_API CPxThread {

@@ -20,9 +20,9 @@
 #include <atomic>
 #include <mutex>
 
-#include "pxvision/platform/PxThread.h"
+#include "pxvision/platform/PxThreadSupport.h"
 #include "pxvision/platform/PxTypes.h"
-#include "pxvision/platform/PxWinThread.h"
+#include "pxvision/platform/PxWinThreadBase.h"
 
 class PX_API CPxWinThread : public CWinThread {
     DECLARE_DYNCREATE(CPxWinThread)

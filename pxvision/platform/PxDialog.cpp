@@ -11,7 +11,7 @@ namespace {
 
 struct ViewSlot {
     std::mutex lock;
-    std::shared_ptr<PxProgressView> view;
+    std::shared_ptr<px::ProgressView> view;
 };
 // Never destroyed: a window thread may still draw while static objects are torn down.
 ViewSlot& viewSlot() {
@@ -31,16 +31,16 @@ DialogTable& dialogTable() {
 
 }  // namespace
 
-PxProgressView::~PxProgressView() = default;
+px::ProgressView::~ProgressView() = default;
 
-std::shared_ptr<PxProgressView> PxSetProgressView(std::shared_ptr<PxProgressView> view) {
+std::shared_ptr<px::ProgressView> px::SetProgressView(std::shared_ptr<px::ProgressView> view) {
     ViewSlot& slot = viewSlot();
     std::lock_guard<std::mutex> guard(slot.lock);
     std::swap(slot.view, view);
     return view;
 }
 
-std::shared_ptr<PxProgressView> PxGetProgressView() {
+std::shared_ptr<px::ProgressView> px::GetProgressView() {
     ViewSlot& slot = viewSlot();
     std::lock_guard<std::mutex> guard(slot.lock);
     return slot.view;
@@ -63,7 +63,7 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
     m_nIDTemplate = nIDTemplate;
     m_pParentWnd = pParentWnd;
     m_nResult.store(0, std::memory_order_relaxed);
-    HWND h = PxCreateWindowHandle();
+    HWND h = px::CreateWindowHandle();
     Attach(h);
     m_nThreadId.store(GetCurrentThreadId(), std::memory_order_release);
     {
@@ -175,7 +175,7 @@ BOOL CDialogItem::SubclassDlgItem(UINT nID, CDialog* pParent) {
     if (!pParent || m_pDialog) return FALSE;
     m_pDialog = pParent;
     m_nID = nID;
-    if (!m_hWnd) Attach(PxCreateWindowHandle());
+    if (!m_hWnd) Attach(px::CreateWindowHandle());
     CWnd::ShowWindow(SW_SHOW);  // a control is visible inside its dialog
     return TRUE;
 }

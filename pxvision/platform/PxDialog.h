@@ -4,7 +4,7 @@
 // show (caption, visibility, a bar's range and position, a button's text) and let the
 // application press a button. Whatever is to be seen is drawn by a replaceable view: a dialog
 // calls OnStateChanged after every change of itself or of one of its controls, and the progress
-// window turns that into a PxProgressView::Draw call (the default view draws nothing; the
+// window turns that into a px::ProgressView::Draw call (the default view draws nothing; the
 // command-line tool installs one that draws a bar on the terminal).
 //
 // Threads. A dialog belongs to the thread that created it. Pressing a button from any other
@@ -21,7 +21,7 @@
 
 #include "pxvision/platform/PxMessageBox.h"
 #include "pxvision/platform/PxString.h"
-#include "pxvision/platform/PxThread.h"
+#include "pxvision/platform/PxThreadSupport.h"
 #include "pxvision/platform/PxTypes.h"
 #include "pxvision/platform/PxWindow.h"
 
@@ -41,7 +41,9 @@ enum : UINT { BN_CLICKED = 0 };
 class CDialog;
 
 // What a progress window shows, handed to the view after every change.
-struct PxProgressViewState {
+namespace px {
+
+struct ProgressViewState {
     CString caption;
     BOOL visible;
     int lower;  // the bar's range
@@ -51,16 +53,18 @@ struct PxProgressViewState {
 
 // Draws progress windows. Draw runs on the window's thread, after every change; it must be
 // quick and must not call back into the window.
-class PX_API PxProgressView {
+class PX_API ProgressView {
 public:
-    virtual ~PxProgressView();
-    virtual void Draw(const PxProgressViewState& state) = 0;
+    virtual ~ProgressView();
+    virtual void Draw(const ProgressViewState& state) = 0;
 };
 
 // Installs the view every progress window draws through (null: draw nothing); returns the
-// previous one. PxGetProgressView answers the current one (or null).
-PX_API std::shared_ptr<PxProgressView> PxSetProgressView(std::shared_ptr<PxProgressView> view);
-PX_API std::shared_ptr<PxProgressView> PxGetProgressView();
+// previous one. px::GetProgressView answers the current one (or null).
+PX_API std::shared_ptr<ProgressView> SetProgressView(std::shared_ptr<ProgressView> view);
+PX_API std::shared_ptr<ProgressView> GetProgressView();
+
+}  // namespace px
 
 // A modeless dialog. Create makes its window (hidden), records the creating thread and calls
 // OnInitDialog; DestroyWindow (or the destructor) ends it.

@@ -41,7 +41,7 @@ int CFileException::OsErrorToException(LONG osError) {
     }
 }
 
-void PxThrowFileException(LONG osError, const char* fileName) {
+void px::ThrowFileException(LONG osError, const char* fileName) {
     throw CFileException(CFileException::OsErrorToException(osError), osError, fileName);
 }
 
@@ -87,13 +87,13 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
 }
 
 UINT CFile::Read(void* buf, UINT count) {
-    if (m_hFile < 0) PxThrowFileException(EBADF, m_path);
+    if (m_hFile < 0) px::ThrowFileException(EBADF, m_path);
     UINT done = 0;
     while (done < count) {
         const ssize_t n = ::read(m_hFile, static_cast<char*>(buf) + done, count - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            PxThrowFileException(errno, m_path);
+            px::ThrowFileException(errno, m_path);
         }
         if (n == 0) break;
         done += static_cast<UINT>(n);
@@ -102,54 +102,56 @@ UINT CFile::Read(void* buf, UINT count) {
 }
 
 void CFile::Write(const void* buf, UINT count) {
-    if (m_hFile < 0) PxThrowFileException(EBADF, m_path);
+    if (m_hFile < 0) px::ThrowFileException(EBADF, m_path);
     UINT done = 0;
     while (done < count) {
         const ssize_t n = ::write(m_hFile, static_cast<const char*>(buf) + done, count - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            PxThrowFileException(errno, m_path);
+            px::ThrowFileException(errno, m_path);
         }
         done += static_cast<UINT>(n);
     }
 }
 
 ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
-    if (m_hFile < 0) PxThrowFileException(EBADF, m_path);
+    if (m_hFile < 0) px::ThrowFileException(EBADF, m_path);
     const int whence = from == current ? SEEK_CUR : from == end ? SEEK_END : SEEK_SET;
     const off_t pos = ::lseek(m_hFile, static_cast<off_t>(offset), whence);
-    if (pos < 0) PxThrowFileException(errno, m_path);
+    if (pos < 0) px::ThrowFileException(errno, m_path);
     return static_cast<ULONGLONG>(pos);
 }
 
 ULONGLONG CFile::GetPosition() const {
-    if (m_hFile < 0) PxThrowFileException(EBADF, m_path);
+    if (m_hFile < 0) px::ThrowFileException(EBADF, m_path);
     const off_t pos = ::lseek(m_hFile, 0, SEEK_CUR);
-    if (pos < 0) PxThrowFileException(errno, m_path);
+    if (pos < 0) px::ThrowFileException(errno, m_path);
     return static_cast<ULONGLONG>(pos);
 }
 
 ULONGLONG CFile::GetLength() const {
-    if (m_hFile < 0) PxThrowFileException(EBADF, m_path);
+    if (m_hFile < 0) px::ThrowFileException(EBADF, m_path);
     struct stat st;
-    if (::fstat(m_hFile, &st) != 0) PxThrowFileException(errno, m_path);
+    if (::fstat(m_hFile, &st) != 0) px::ThrowFileException(errno, m_path);
     return static_cast<ULONGLONG>(st.st_size);
 }
 
 void CFile::SetLength(ULONGLONG newLength) {
-    if (m_hFile < 0) PxThrowFileException(EBADF, m_path);
-    if (::ftruncate(m_hFile, static_cast<off_t>(newLength)) != 0) PxThrowFileException(errno, m_path);
+    if (m_hFile < 0) px::ThrowFileException(EBADF, m_path);
+    if (::ftruncate(m_hFile, static_cast<off_t>(newLength)) != 0)
+        px::ThrowFileException(errno, m_path);
 }
 
 void CFile::Flush() {
-    if (m_hFile >= 0 && ::fsync(m_hFile) != 0 && errno != EINVAL) PxThrowFileException(errno, m_path);
+    if (m_hFile >= 0 && ::fsync(m_hFile) != 0 && errno != EINVAL)
+        px::ThrowFileException(errno, m_path);
 }
 
 void CFile::Close() {
     if (m_hFile < 0) return;
     const int fd = m_hFile;
     m_hFile = -1;
-    if (::close(fd) != 0 && errno != EINTR) PxThrowFileException(errno, m_path);
+    if (::close(fd) != 0 && errno != EINTR) px::ThrowFileException(errno, m_path);
 }
 
 void CFile::Abort() {
@@ -163,11 +165,13 @@ CString CFile::GetFileName() const {
 }
 
 void CFile::Remove(const char* fileName) {
-    if (!fileName || ::unlink(fileName) != 0) PxThrowFileException(fileName ? errno : ENOENT, fileName);
+    if (!fileName || ::unlink(fileName) != 0)
+        px::ThrowFileException(fileName ? errno : ENOENT, fileName);
 }
 
 void CFile::Rename(const char* oldName, const char* newName) {
-    if (!oldName || !newName || ::rename(oldName, newName) != 0) PxThrowFileException(errno, oldName);
+    if (!oldName || !newName || ::rename(oldName, newName) != 0)
+        px::ThrowFileException(errno, oldName);
 }
 
 BOOL CStdioFile::ReadString(CString& line) {

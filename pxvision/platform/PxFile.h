@@ -30,7 +30,9 @@ public:
 };
 
 // Raises CFileException with the cause derived from errno value osError.
-[[noreturn]] PX_API void PxThrowFileException(LONG osError, const char* fileName);
+namespace px {
+[[noreturn]] PX_API void ThrowFileException(LONG osError, const char* fileName);
+}  // namespace px
 
 class PX_API CFile : public CObject {
 public:

@@ -8,14 +8,14 @@ std::mutex& sinkLock() {
     static std::mutex m;
     return m;
 }
-PxMessageSink& currentSink() {
-    static PxMessageSink sink;
+px::MessageSink& currentSink() {
+    static px::MessageSink sink;
     return sink;
 }
 }  // namespace
 
 int AfxMessageBox(const char* text, UINT) {
-    PxMessageSink sink;
+    px::MessageSink sink;
     {
         std::lock_guard<std::mutex> guard(sinkLock());
         sink = currentSink();
@@ -28,9 +28,9 @@ int AfxMessageBox(const char* text, UINT) {
     return IDOK;
 }
 
-PxMessageSink PxSetMessageSink(PxMessageSink sink) {
+px::MessageSink px::SetMessageSink(px::MessageSink sink) {
     std::lock_guard<std::mutex> guard(sinkLock());
-    PxMessageSink old = currentSink();
+    px::MessageSink old = currentSink();
     currentSink() = std::move(sink);
     return old;
 }

@@ -7,11 +7,15 @@
 
 #include "pxvision/platform/PxTypes.h"
 
-typedef std::function<void(const char* text, const char* caption)> PxMessageSink;
+namespace px {
+typedef std::function<void(const char* text, const char* caption)> MessageSink;
+}  // namespace px
 
 // Shows the text; returns IDOK.
 PX_API int AfxMessageBox(const char* text, UINT type = 0);
 // Installs a sink (an empty function restores the default); returns the previous one.
-PX_API PxMessageSink PxSetMessageSink(PxMessageSink sink);
+namespace px {
+PX_API MessageSink SetMessageSink(MessageSink sink);
+}  // namespace px
 
 enum : int { IDOK = 1, IDCANCEL = 2 };

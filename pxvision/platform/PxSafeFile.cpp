@@ -156,7 +156,7 @@ void SafeFileWriter::Commit() {
     if (m_direct) {
         const int fd = m_hFile;
         m_hFile = -1;
-        if (::close(fd) != 0 && errno != EINTR) PxThrowFileException(errno, target.c_str());
+        if (::close(fd) != 0 && errno != EINTR) px::ThrowFileException(errno, target.c_str());
         return;
     }
     int err = 0;
@@ -167,7 +167,7 @@ void SafeFileWriter::Commit() {
     if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
     if (err) {
         ::unlink(temp.c_str());
-        PxThrowFileException(err, target.c_str());
+        px::ThrowFileException(err, target.c_str());
     }
     syncFolder(folderOf(target));
 }

@@ -6,7 +6,7 @@ IMPLEMENT_DYNAMIC(CWnd, CObject)
 IMPLEMENT_DYNAMIC(CView, CWnd)
 IMPLEMENT_DYNAMIC(CDocument, CObject)
 
-HWND PxCreateWindowHandle() {
+HWND px::CreateWindowHandle() {
     // Numbers, not addresses: a handle names a window and is never dereferenced.
     static std::atomic<uintptr_t> next{0x10000};
     return reinterpret_cast<HWND>(next.fetch_add(0x10, std::memory_order_relaxed));

@@ -17,7 +17,9 @@
 enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOW = 5 };
 
 // A fresh window handle, unique in the process (never dereferenced).
-PX_API HWND PxCreateWindowHandle();
+namespace px {
+PX_API HWND CreateWindowHandle();
+}  // namespace px
 
 class PX_API CWnd : public CObject {
     DECLARE_DYNAMIC(CWnd)

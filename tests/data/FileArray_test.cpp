@@ -21,14 +21,14 @@ using pxtest::ScratchDir;
 class MessageCapture {
 public:
     MessageCapture() {
-        m_previous = PxSetMessageSink(
+        m_previous = px::SetMessageSink(
             [this](const char* text, const char*) { m_texts.push_back(text ? text : ""); });
     }
-    ~MessageCapture() { PxSetMessageSink(m_previous); }
+    ~MessageCapture() { px::SetMessageSink(m_previous); }
     const std::vector<std::string>& texts() const { return m_texts; }
 
 private:
-    PxMessageSink m_previous;
+    px::MessageSink m_previous;
     std::vector<std::string> m_texts;
 };
 

@@ -17,19 +17,19 @@ namespace {
 using pxtest::waitFor;
 
 // Records every state the progress window draws.
-class RecordingView : public PxProgressView {
+class RecordingView : public px::ProgressView {
 public:
-    void Draw(const PxProgressViewState& s) override {
+    void Draw(const px::ProgressViewState& s) override {
         std::lock_guard<std::mutex> g(m_lock);
         m_states.push_back(s);
     }
-    std::vector<PxProgressViewState> states() const {
+    std::vector<px::ProgressViewState> states() const {
         std::lock_guard<std::mutex> g(m_lock);
         return m_states;
     }
-    PxProgressViewState last() const {
+    px::ProgressViewState last() const {
         std::lock_guard<std::mutex> g(m_lock);
-        return m_states.empty() ? PxProgressViewState{} : m_states.back();
+        return m_states.empty() ? px::ProgressViewState{} : m_states.back();
     }
     // The distinct bar positions drawn, in order.
     std::vector<int> positions() const {
@@ -42,22 +42,22 @@ public:
 
 private:
     mutable std::mutex m_lock;
-    std::vector<PxProgressViewState> m_states;
+    std::vector<px::ProgressViewState> m_states;
 };
 
 // A manager of its own with its window thread running and a view that records the window.
 class ProgressFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        PxSetProgressView(view);
+        px::SetProgressView(view);
         ASSERT_EQ(mgr.Create(nullptr, nullptr, nullptr), 1);
     }
-    void TearDown() override { PxSetProgressView(nullptr); }
+    void TearDown() override { px::SetProgressView(nullptr); }
 
     // Waits until the window shows this position and visibility.
     bool barShows(int pos, BOOL visible = TRUE) {
         return waitFor([&] {
-            const PxProgressViewState s = view->last();
+            const px::ProgressViewState s = view->last();
             return s.position == pos && s.visible == visible;
         });
     }
@@ -381,7 +381,7 @@ TEST(PxProgressManager, ProcessWideManagerIsOne) {
 
 TEST_F(ProgressFixture, StepAndEndChildDispatchOnePendingMessageEach) {
     std::vector<UINT> handled;
-    PxSetThreadMessageHandler([&](const MSG& m) -> LRESULT {
+    px::SetThreadMessageHandler([&](const MSG& m) -> LRESULT {
         handled.push_back(m.message);
         return 0;
     });
@@ -406,5 +406,5 @@ TEST_F(ProgressFixture, StepAndEndChildDispatchOnePendingMessageEach) {
     EXPECT_TRUE(PeekMessage(&left, nullptr, WM_USER + 1, WM_USER + 4, PM_REMOVE));
     EXPECT_EQ(left.message, WM_USER + 4);
     EXPECT_FALSE(PeekMessage(&left, nullptr, WM_USER + 1, WM_USER + 4, PM_REMOVE));
-    PxSetThreadMessageHandler(nullptr);
+    px::SetThreadMessageHandler(nullptr);
 }

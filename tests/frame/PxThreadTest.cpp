@@ -96,7 +96,7 @@ TEST(PxThread, ConstructedIdle) {
 
 TEST(PxThread, StartedTwiceIsRefusedWhileRunning) {
     Worker w;
-    HWND wnd = PxCreateWindowHandle();
+    HWND wnd = px::CreateWindowHandle();
     ASSERT_TRUE(w.StartThread(wnd, 7));
     EXPECT_NE(w.GetThreadID(), 0u);
     EXPECT_TRUE(waitFor([&] { return w.rounds.load() > 0; }));
@@ -142,7 +142,7 @@ TEST(PxThread, ExitCodeOfBodyThatEndsOnItsOwn) {
     w.finishAtOnce = false;
     ASSERT_TRUE(w.StartThread(nullptr, 50));
     EXPECT_TRUE(w.CheckAlive());
-    HANDLE h = PxDuplicateHandle(w.GetThreadHandle());
+    HANDLE h = px::DuplicateHandle(w.GetThreadHandle());
     EXPECT_TRUE(w.StopThread());
     EXPECT_EQ(exitCodeOf(h), 51u);
     CloseHandle(h);
@@ -150,7 +150,7 @@ TEST(PxThread, ExitCodeOfBodyThatEndsOnItsOwn) {
 
 TEST(PxThread, CopiesNeverTouchTheOriginalsThread) {
     Worker a;
-    ASSERT_TRUE(a.StartThread(PxCreateWindowHandle(), 5));
+    ASSERT_TRUE(a.StartThread(px::CreateWindowHandle(), 5));
     HANDLE thread = a.GetThreadHandle();
     HANDLE stop = a.GetStopEvent();
     {
@@ -343,7 +343,7 @@ TEST(PxWinThread, CreatableByNameAndDeletesItselfOnQuit) {
     EXPECT_TRUE(cls->IsDerivedFrom(RUNTIME_CLASS(CWinThread)));
     CWinThread* t = AfxBeginThread(cls);
     ASSERT_NE(t, nullptr);
-    HANDLE h = PxDuplicateHandle(t->m_hThread);
+    HANDLE h = px::DuplicateHandle(t->m_hThread);
     ASSERT_TRUE(t->PostThreadMessage(CPxWinThread::MSG_START, 0, 0));
     ASSERT_TRUE(t->PostThreadMessage(WM_QUIT, 3, 0));
     // The object is gone after this (auto-delete); only the duplicated handle is used.

@@ -23,13 +23,13 @@ class MessageCapture {
 public:
     MessageCapture() {
         m_previous =
-            PxSetMessageSink([this](const char* text, const char*) { texts.push_back(text); });
+            px::SetMessageSink([this](const char* text, const char*) { texts.push_back(text); });
     }
-    ~MessageCapture() { PxSetMessageSink(m_previous); }
+    ~MessageCapture() { px::SetMessageSink(m_previous); }
     std::vector<std::string> texts;
 
 private:
-    PxMessageSink m_previous;
+    px::MessageSink m_previous;
 };
 
 // The bilinear formula evaluated pixel by pixel with the positions accumulated as written:

@@ -501,7 +501,7 @@ TEST_F(ParallelTest, ResizeAndRotationsSameOnOneAndEightThreads) {
 }
 
 TEST_F(ParallelTest, BilinearResizeSameOnOneAndEightThreads) {
-    PxMessageSink previous = PxSetMessageSink([](const char*, const char*) {});
+    px::MessageSink previous = px::SetMessageSink([](const char*, const char*) {});
     for (PXT_ColorModel model :
          {PXCM_GRAY8, PXCM_RGB24, PXCM_RGBA32, PXCM_GRAY16, PXCM_INT32, PXCM_FLOAT32}) {
         SCOPED_TRACE(testing::Message() << "model " << model);
@@ -524,7 +524,7 @@ TEST_F(ParallelTest, BilinearResizeSameOnOneAndEightThreads) {
             });
         }
     }
-    PxSetMessageSink(previous);
+    px::SetMessageSink(previous);
 }
 
 TEST_F(ParallelTest, HistogramSameOnOneAndEightThreads) {

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <vector>
 
-#include "pxvision/platform/PxThread.h"
+#include "pxvision/platform/PxThreadSupport.h"
 #include "pxvision/platform/PxWindow.h"
 
 namespace {
@@ -77,8 +77,8 @@ TEST(WindowTest, VisibilityAndHandles) {
     CWnd w;
     EXPECT_EQ(w.GetSafeHwnd(), nullptr);
     EXPECT_FALSE(w.DestroyWindow());
-    const HWND h = PxCreateWindowHandle();
-    EXPECT_NE(h, PxCreateWindowHandle());
+    const HWND h = px::CreateWindowHandle();
+    EXPECT_NE(h, px::CreateWindowHandle());
     EXPECT_TRUE(w.Attach(h));
     EXPECT_FALSE(w.Attach(h)) << "already attached";
     EXPECT_FALSE(w.ShowWindow(SW_SHOW));

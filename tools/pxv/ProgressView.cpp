@@ -17,7 +17,7 @@ namespace pxv {
 TerminalProgressView::TerminalProgressView(FILE* out, int width)
     : m_out(out), m_width(width < 1 ? 1 : width) {}
 
-std::string TerminalProgressView::Render(const PxProgressViewState& s, int width) {
+std::string TerminalProgressView::Render(const px::ProgressViewState& s, int width) {
     const long long span = static_cast<long long>(s.upper) - s.lower;
     long long done = static_cast<long long>(s.position) - s.lower;
     if (span <= 0 || done < 0) done = 0;
@@ -34,7 +34,7 @@ std::string TerminalProgressView::Render(const PxProgressViewState& s, int width
     return line;
 }
 
-void TerminalProgressView::Draw(const PxProgressViewState& state) {
+void TerminalProgressView::Draw(const px::ProgressViewState& state) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!state.visible) {
         if (m_shown) {
@@ -69,7 +69,7 @@ extern "C" void onInterrupt(int) {
 }  // namespace
 
 struct ProgressSession::Impl {
-    std::shared_ptr<PxProgressView> previousView;
+    std::shared_ptr<px::ProgressView> previousView;
     struct sigaction previousAction {};
     bool handlerInstalled = false;
     std::atomic<bool> interrupted{false};
@@ -96,9 +96,9 @@ ProgressSession::ProgressSession() : m_impl(new Impl) {
     CPxProgressManager& mgr = PXF_GetProgressManager();
     if (!mgr.CheckCreated()) mgr.Create(nullptr, nullptr, nullptr);
     if (isatty(STDERR_FILENO)) {
-        m_impl->previousView = PxSetProgressView(std::make_shared<TerminalProgressView>());
+        m_impl->previousView = px::SetProgressView(std::make_shared<TerminalProgressView>());
     } else {
-        m_impl->previousView = PxGetProgressView();
+        m_impl->previousView = px::GetProgressView();
     }
     g_interrupts.store(0, std::memory_order_relaxed);
     struct sigaction action {};
@@ -117,7 +117,7 @@ ProgressSession::~ProgressSession() {
     m_impl->wake.notify_all();
     m_impl->watcher.join();
     if (m_impl->handlerInstalled) sigaction(SIGINT, &m_impl->previousAction, nullptr);
-    PxSetProgressView(m_impl->previousView);
+    px::SetProgressView(m_impl->previousView);
 }
 
 bool ProgressSession::Interrupted() const {

@@ -28,13 +28,13 @@ namespace pxv {
 // Draws the progress window as one line on a terminal: "Processing [#####-----]  50%". The line
 // is rewritten in place when the shown cell count or percentage changes and cleared when the
 // window is hidden.
-class TerminalProgressView : public PxProgressView {
+class TerminalProgressView : public px::ProgressView {
 public:
     explicit TerminalProgressView(FILE* out = stderr, int width = 40);
-    void Draw(const PxProgressViewState& state) override;
+    void Draw(const px::ProgressViewState& state) override;
 
     // The text of one line for a state, without carriage return.
-    static std::string Render(const PxProgressViewState& state, int width);
+    static std::string Render(const px::ProgressViewState& state, int width);
 
 private:
     std::mutex m_lock;

@@ -1,4 +1,4 @@
-#include "pxvision/platform/PxThread.h"
+#include "pxvision/platform/PxThreadSupport.h"
 
 #include <atomic>
 #include <chrono>
@@ -11,7 +11,7 @@
 class CWinThread;
 
 namespace px::detail {
-// Provided by PxWinThread.cpp: the CWinThread side of dispatching.
+// Provided by PxWinThreadBase.cpp: the CWinThread side of dispatching.
 BOOL WinThreadPreTranslate(CWinThread* thread, MSG* msg);
 LRESULT WinThreadDispatch(CWinThread* thread, const MSG& msg);
 CWinThread* CurrentWinThread();
@@ -177,7 +177,7 @@ struct ThreadState {
     DWORD id = 0;
     bool foreign = false;  // not started by CreateThread: the queue is removed at thread exit
     std::shared_ptr<MessageQueue> queue;
-    PxThreadMessageHandler handler;
+    px::ThreadMessageHandler handler;
 
     ~ThreadState() {
         if (foreign && id) unregisterQueue(id);
@@ -221,7 +221,7 @@ BOOL CloseHandle(HANDLE handle) {
     return TRUE;
 }
 
-HANDLE PxDuplicateHandle(HANDLE handle) {
+HANDLE px::DuplicateHandle(HANDLE handle) {
     std::shared_ptr<Waitable> obj = lookup(handle);
     return obj ? addHandle(std::move(obj)) : nullptr;
 }
@@ -395,7 +395,7 @@ BOOL PeekMessage(MSG* msg, HWND, UINT first, UINT last, UINT removeFlags) {
     return q.take(msg, first, last, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
-BOOL PxWaitMessage(DWORD milliseconds) {
+BOOL px::WaitMessage(DWORD milliseconds) {
     MessageQueue& q = *self().queue;
     std::unique_lock<std::mutex> lock(q.m);
     auto any = [&] { return !q.messages.empty(); };
@@ -414,7 +414,7 @@ LRESULT DispatchMessage(const MSG* msg) {
         return px::detail::WinThreadDispatch(wt, *msg);
     }
     // Copy the handler so that it may replace itself while it runs.
-    const PxThreadMessageHandler handler = self().handler;
+    const px::ThreadMessageHandler handler = self().handler;
     return handler ? handler(*msg) : 0;
 }
 
@@ -428,13 +428,13 @@ void process(MSG& msg) {
 }
 }  // namespace
 
-int PxRunMessageLoop() {
+int px::RunMessageLoop() {
     MSG msg{};
     while (GetMessage(&msg, nullptr, 0, 0)) process(msg);
     return static_cast<int>(msg.wParam);
 }
 
-BOOL PxDispatchPendingMessage() {
+BOOL px::DispatchPendingMessage() {
     MSG msg{};
     {
         MessageQueue& q = *self().queue;
@@ -447,8 +447,8 @@ BOOL PxDispatchPendingMessage() {
     return TRUE;
 }
 
-PxThreadMessageHandler PxSetThreadMessageHandler(PxThreadMessageHandler handler) {
-    PxThreadMessageHandler old = std::move(self().handler);
+px::ThreadMessageHandler px::SetThreadMessageHandler(px::ThreadMessageHandler handler) {
+    px::ThreadMessageHandler old = std::move(self().handler);
     self().handler = std::move(handler);
     return old;
 }

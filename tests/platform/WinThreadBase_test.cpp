@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "pxvision/platform/PxWinThread.h"
+#include "pxvision/platform/PxWinThreadBase.h"
 
 namespace {
 
@@ -172,7 +172,7 @@ TEST(WinThreadTest, AutoDeleteFreesTheObjectWhenTheThreadEnds) {
         AfxBeginThread(RUNTIME_CLASS(CCountedThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     ASSERT_NE(t, nullptr);
     // Keep a handle of our own: the object's is closed when it deletes itself.
-    HANDLE h = PxDuplicateHandle(t->m_hThread);
+    HANDLE h = px::DuplicateHandle(t->m_hThread);
     t->PostThreadMessage(WM_QUIT, 0, 0);
     t->ResumeThread();
     ASSERT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
@@ -226,7 +226,7 @@ TEST(WinThreadTest, DispatchPendingOnAThreadReachesItsMessageMap) {
             PostThreadMessage(WM_USER + 2, 0, 0);
             PostThreadMessage(WM_QUIT, 4, 0);
             order.push_back(0);
-            while (PxDispatchPendingMessage()) order.push_back(1);
+            while (px::DispatchPendingMessage()) order.push_back(1);
             return TRUE;
         }
         BOOL PreTranslateMessage(MSG* msg) override {

@@ -34,7 +34,7 @@
 #include <mutex>
 
 #include "pxvision/platform/PxObject.h"
-#include "pxvision/platform/PxThread.h"
+#include "pxvision/platform/PxThreadSupport.h"
 #include "pxvision/platform/PxTypes.h"
 
 class CWinThread;

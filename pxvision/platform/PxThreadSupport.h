@@ -23,8 +23,8 @@
 //
 // Dispatching. DispatchMessage hands a message to the calling thread's handler: the thread's
 // CWinThread (its message map) when the thread runs one, otherwise the function installed with
-// PxSetThreadMessageHandler, otherwise nobody. PxRunMessageLoop is the plain dispatching loop;
-// PxDispatchPendingMessage dispatches at most one waiting message, for long loops that must keep
+// px::SetThreadMessageHandler, otherwise nobody. px::RunMessageLoop is the plain dispatching loop;
+// px::DispatchPendingMessage dispatches at most one waiting message, for long loops that must keep
 // a user interface responsive. Neither ever consumes WM_QUIT except the loop that ends with it.
 #pragma once
 
@@ -74,7 +74,9 @@ typedef DWORD (*LPTHREAD_START_ROUTINE)(LPVOID param);
 // Drops the caller's reference; FALSE for an unknown handle.
 PX_API BOOL CloseHandle(HANDLE handle);
 // A second handle to the same object (its own reference, closed separately); null if unknown.
-PX_API HANDLE PxDuplicateHandle(HANDLE handle);
+namespace px {
+PX_API HANDLE DuplicateHandle(HANDLE handle);
+}  // namespace px
 
 // A new event, signalled or not; the security and name arguments are accepted and ignored
 // (events are never shared by name). Null only when out of resources.
@@ -162,7 +164,9 @@ PX_API BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last);
 // Like GetMessage without waiting: FALSE when no message is there; PM_REMOVE takes it out.
 PX_API BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT removeFlags);
 // Waits up to the given time until the calling thread has a message; TRUE when one is there.
-PX_API BOOL PxWaitMessage(DWORD milliseconds);
+namespace px {
+PX_API BOOL WaitMessage(DWORD milliseconds);
+}  // namespace px
 // Accepted for the framework's loop shape; there is no keyboard translation here.
 inline BOOL TranslateMessage(const MSG*) {
     return FALSE;
@@ -171,11 +175,13 @@ inline BOOL TranslateMessage(const MSG*) {
 PX_API LRESULT DispatchMessage(const MSG* msg);
 
 // The dispatching loop: GetMessage and dispatch until WM_QUIT; returns the quit exit code.
-PX_API int PxRunMessageLoop();
+namespace px {
+PX_API int RunMessageLoop();
 // Dispatches at most one pending message of the calling thread, without waiting. WM_QUIT is
 // left in the queue for the loop. TRUE when a message was dispatched.
-PX_API BOOL PxDispatchPendingMessage();
+PX_API BOOL DispatchPendingMessage();
 
 // The calling thread's handler for messages that no CWinThread takes; returns the previous one.
-typedef std::function<LRESULT(const MSG&)> PxThreadMessageHandler;
-PX_API PxThreadMessageHandler PxSetThreadMessageHandler(PxThreadMessageHandler handler);
+typedef std::function<LRESULT(const MSG&)> ThreadMessageHandler;
+PX_API ThreadMessageHandler SetThreadMessageHandler(ThreadMessageHandler handler);
+}  // namespace px

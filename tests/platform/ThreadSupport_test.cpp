@@ -4,7 +4,7 @@
 #include <atomic>
 #include <vector>
 
-#include "pxvision/platform/PxThread.h"
+#include "pxvision/platform/PxThreadSupport.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ TEST(EventTest, ManualEventReleasesAllWaitersAutoEventOne) {
 
 TEST(EventTest, ClosedOrUnknownHandlesFail) {
     HANDLE ev = CreateEvent(nullptr, TRUE, TRUE, nullptr);
-    HANDLE dup = PxDuplicateHandle(ev);
+    HANDLE dup = px::DuplicateHandle(ev);
     ASSERT_NE(dup, nullptr);
     EXPECT_TRUE(CloseHandle(ev));
     EXPECT_FALSE(CloseHandle(ev));
@@ -242,11 +242,11 @@ TEST(MessageTest, PostedMessagesArriveInOrderAndQuitEndsTheLoop) {
     DWORD id = 0;
     Handle t(px::StartThread(
         [&] {
-            PxSetThreadMessageHandler([&](const MSG& m) {
+            px::SetThreadMessageHandler([&](const MSG& m) {
                 seen.push_back(m);
                 return LRESULT(0);
             });
-            return static_cast<DWORD>(PxRunMessageLoop());
+            return static_cast<DWORD>(px::RunMessageLoop());
         },
         0, &id));
     // The queue exists as soon as the thread does: nothing posted now is lost.
@@ -272,11 +272,11 @@ TEST(MessageTest, ConcurrentPostersKeepEachSendersOrder) {
     DWORD id = 0;
     Handle loop(px::StartThread(
         [&] {
-            PxSetThreadMessageHandler([&](const MSG& m) {
+            px::SetThreadMessageHandler([&](const MSG& m) {
                 bySender[m.wParam].push_back(m.lParam);
                 return LRESULT(0);
             });
-            return static_cast<DWORD>(PxRunMessageLoop());
+            return static_cast<DWORD>(px::RunMessageLoop());
         },
         0, &id));
     std::vector<HANDLE> posters;
@@ -317,23 +317,23 @@ void onFreshThread(F body) {
 TEST(MessageTest, DispatchPendingHandlesAtMostOneAndLeavesQuit) {
     onFreshThread([] {
         std::vector<UINT> seen;
-        PxSetThreadMessageHandler([&](const MSG& m) {
+        px::SetThreadMessageHandler([&](const MSG& m) {
             seen.push_back(m.message);
             return LRESULT(0);
         });
-        EXPECT_FALSE(PxDispatchPendingMessage()) << "nothing pending";
+        EXPECT_FALSE(px::DispatchPendingMessage()) << "nothing pending";
         const DWORD self = GetCurrentThreadId();
         PostThreadMessage(self, WM_USER + 1, 0, 0);
         PostThreadMessage(self, WM_USER + 2, 0, 0);
         PostQuitMessage(9);
         PostThreadMessage(self, WM_USER + 3, 0, 0);
-        EXPECT_TRUE(PxDispatchPendingMessage());
+        EXPECT_TRUE(px::DispatchPendingMessage());
         EXPECT_EQ(seen, std::vector<UINT>({WM_USER + 1}));
-        EXPECT_TRUE(PxDispatchPendingMessage());
-        EXPECT_FALSE(PxDispatchPendingMessage()) << "WM_QUIT is the loop's to take";
-        EXPECT_FALSE(PxDispatchPendingMessage());
+        EXPECT_TRUE(px::DispatchPendingMessage());
+        EXPECT_FALSE(px::DispatchPendingMessage()) << "WM_QUIT is the loop's to take";
+        EXPECT_FALSE(px::DispatchPendingMessage());
         EXPECT_EQ(seen, std::vector<UINT>({WM_USER + 1, WM_USER + 2}));
-        EXPECT_EQ(PxRunMessageLoop(), 9);
+        EXPECT_EQ(px::RunMessageLoop(), 9);
         MSG m{};
         EXPECT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
         EXPECT_EQ(m.message, WM_USER + 3u) << "messages after the quit stay queued";
@@ -355,7 +355,7 @@ TEST(MessageTest, PeekAndGetRespectRangeAndRemoveFlag) {
         EXPECT_TRUE(GetMessage(&m, nullptr, 0, 0));
         EXPECT_EQ(m.wParam, 1u);
         EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
-        EXPECT_FALSE(PxWaitMessage(10));
+        EXPECT_FALSE(px::WaitMessage(10));
     });
 }
 

@@ -1,4 +1,4 @@
-#include "pxvision/platform/PxWinThread.h"
+#include "pxvision/platform/PxWinThreadBase.h"
 
 IMPLEMENT_DYNAMIC(CWinThread, CObject)
 
