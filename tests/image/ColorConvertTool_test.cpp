@@ -70,7 +70,9 @@ TEST_F(ConvertToolTest, RefusesPairsTheLibraryRefuses) {
     EXPECT_NE(m_err.find("cannot be read as hsi24"), std::string::npos) << m_err;
     EXPECT_EQ(convert("'" + path("in.bmp") + "' '" + path("out.bmp") + "' --to cmyk"), 2);
     EXPECT_NE(m_err.find("unknown target model 'cmyk'"), std::string::npos) << m_err;
-    EXPECT_EQ(convert("'" + path("in.bmp") + "' '" + path("out.bmp") + "'"), 2);
+    EXPECT_EQ(convert("'" + path("in.bmp") + "' '" + path("out.xyz") + "'"), 1);
+    EXPECT_NE(m_err.find("does not end in an image extension"), std::string::npos) << m_err;
+    EXPECT_EQ(convert("'" + path("in.bmp") + "'"), 2);
     EXPECT_EQ(convert("'" + path("none.bmp") + "' '" + path("out.bmp") + "' --to gray8"), 1);
 }
 

@@ -44,14 +44,17 @@ TEST_F(UtilToolTest, RotateAndResizeMatchTheLibrary) {
     EXPECT_TRUE(SamePixels(load("out.bmp"), want));
     ASSERT_EQ(run("resize " + q("in.bmp") + " " + q("out.bmp") + " 4 4 --bilinear"), 0) << m_err;
     EXPECT_EQ(load("out.bmp").GetSize(), CSize(4, 4));
+    EXPECT_EQ(m_err, "") << "the library's timing message only with --verbose";
+    ASSERT_EQ(run("--verbose resize " + q("in.bmp") + " " + q("out.bmp") + " 4 4 --bilinear"), 0);
     EXPECT_EQ(m_err.rfind("Resize : ", 0), 0u) << m_err;
 }
 
 TEST_F(UtilToolTest, SplitAndMergeRoundTrip) {
     ASSERT_EQ(run("split " + q("in.bmp") + " '" + m_tmp + "/c'"), 0) << m_err;
-    EXPECT_EQ(load("c1.bmp").GetColorModel(), PXCM_GRAY8);
-    ASSERT_EQ(
-        run("merge " + q("out.bmp") + " " + q("c0.bmp") + " " + q("c1.bmp") + " " + q("c2.bmp")), 0)
+    EXPECT_EQ(load("c-green.bmp").GetColorModel(), PXCM_GRAY8);
+    ASSERT_EQ(run("merge " + q("out.bmp") + " " + q("c-blue.bmp") + " " + q("c-green.bmp") + " " +
+                  q("c-red.bmp")),
+              0)
         << m_err;
     EXPECT_TRUE(SamePixels(load("out.bmp"), m_in));
 }

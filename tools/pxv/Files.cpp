@@ -1,7 +1,5 @@
 #include "Files.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -11,39 +9,10 @@
 #include <vector>
 
 #include "Command.h"
-#include "pxvision/platform/PxFile.h"
-#include "pxvision/platform/PxSafeFile.h"
 
 namespace pxv {
 
 namespace {
-
-// A bitmap's headers and palette on top of its pixel data: what standard input may hold
-// beyond the byte limit.
-constexpr uint64_t kHeaderRoom = 64 * 1024;
-
-constexpr const char* kNotABitmap =
-    "not a readable bitmap of 8, 16, 24, 32, 48, 64, 96 or 128 bits within the limits";
-
-// Reads standard input in full into `data`; false with `why` set when it cannot be read or
-// holds more than `limit` bytes.
-bool readStandardInput(std::vector<BYTE>& data, uint64_t limit, std::string& why) {
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            why = std::strerror(errno);
-            return false;
-        }
-        if (n == 0) return true;
-        if (data.size() + size_t(n) > limit) {
-            why = "more than " + std::to_string(limit) + " bytes (raise --max-bytes)";
-            return false;
-        }
-        data.insert(data.end(), buf, buf + n);
-    }
-}
 
 uint64_t parseAmount(const std::string& option, const std::string& text) {
     uint64_t value = 0;
@@ -65,27 +34,6 @@ uint64_t parseAmount(const std::string& option, const std::string& text) {
 }
 
 }  // namespace
-
-std::string LoadInput(CPxImage& image, const std::string& path) {
-    if (path == "-") {
-        std::vector<BYTE> data;
-        std::string why;
-        if (!readStandardInput(data, px::GetDIBByteLimit() + kHeaderRoom, why))
-            return "cannot read standard input: " + why;
-        if (!px::LoadDIB(image, data.data(), data.size()))
-            return std::string("cannot read standard input: ") + kNotABitmap;
-        return "";
-    }
-    CFile file;
-    std::string why;
-    int err = 0;
-    if (!px::OpenRegularFile(file, path.c_str(), &why, &err)) {
-        if (err == EINVAL) why += " (pxv reads standard input as '-')";
-        return "cannot read '" + path + "': " + why;
-    }
-    if (!px::LoadDIB(image, file)) return "cannot read '" + path + "': " + kNotABitmap;
-    return "";
-}
 
 void TakeLimitOptions(std::vector<std::string>& args) {
     std::vector<std::string> kept;

@@ -1,6 +1,6 @@
-// What pxv reads and the limits on it: the input images named on the command line ("-" for
-// standard input), and the global --max-pixels / --max-bytes options that set the library's
-// limits on what an outside file may make it allocate.
+// The limits on what pxv reads and makes: the global --max-pixels / --max-bytes options that set
+// the library's limits on what an outside file may make it allocate, and the same limits for
+// results whose size a command computes. (Images are read by ReadImage, Command.h.)
 #pragma once
 
 #include <string>
@@ -9,12 +9,6 @@
 #include "pxvision/image/PxImage.h"
 
 namespace pxv {
-
-// Loads the bitmap `path` ("-": standard input, read in full, no more than the byte limit
-// allows). Only regular files are opened: a named pipe, device or folder is refused at once
-// (pipes are read through "-"). Returns "" on success, else the message to show, naming the
-// path and the cause.
-std::string LoadInput(CPxImage& image, const std::string& path);
 
 // Removes the options --max-pixels N and --max-bytes N (or --max-pixels=N ...) from args,
 // wherever they stand before a "--", and sets the library's pixel and byte limits. N is a

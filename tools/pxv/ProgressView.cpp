@@ -8,7 +8,9 @@
 #include <condition_variable>
 #include <thread>
 
+#include "Command.h"
 #include "pxvision/frame/PxProgressManager.h"
+#include "pxvision/image/PxImage.h"
 
 namespace pxv {
 
@@ -62,50 +64,78 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal flag must be lo
 std::atomic<int> g_interrupts{0};
 
 extern "C" void onInterrupt(int) {
-    // Nothing else here: the watcher thread does the work.
-    g_interrupts.fetch_add(1, std::memory_order_relaxed);
+    // Only async-signal-safe work here: count, and on the second press end as Ctrl-C would.
+    if (g_interrupts.fetch_add(1, std::memory_order_relaxed) >= 1) {
+        signal(SIGINT, SIG_DFL);
+        raise(SIGINT);
+    }
 }
 
 }  // namespace
 
+void InstallInterruptHandler() {
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+}
+
+bool Interrupted() {
+    return g_interrupts.load(std::memory_order_relaxed) > 0;
+}
+
 struct ProgressSession::Impl {
     std::shared_ptr<px::ProgressView> previousView;
-    struct sigaction previousAction {};
-    bool handlerInstalled = false;
-    std::atomic<bool> interrupted{false};
+    std::shared_ptr<TerminalProgressView> rowView;  // draws the image's rows, when watched
+    CPxImage* rows = nullptr;
+    std::string caption;
+    bool cancelled = false;
     std::mutex lock;
     std::condition_variable wake;
     bool stop = false;
     std::thread watcher;
 
+    void drawRows(bool visible) {
+        if (!rowView) return;
+        const CPxImageInfo& info = rows->GetImageInfo();
+        px::ProgressViewState state;
+        state.caption = caption.c_str();
+        state.visible = visible && info.GetRowTotal() > 0;
+        state.lower = 0;
+        state.upper = info.GetRowTotal();
+        state.position = info.GetRowPos();
+        rowView->Draw(state);
+    }
+
     void watch() {
         std::unique_lock<std::mutex> guard(lock);
         while (!stop) {
-            wake.wait_for(guard, std::chrono::milliseconds(25));
-            if (g_interrupts.load(std::memory_order_relaxed) == 0 || interrupted) continue;
-            interrupted = true;
-            // A second Ctrl-C ends the program the ordinary way.
-            signal(SIGINT, SIG_DFL);
+            wake.wait_for(guard, std::chrono::milliseconds(40));
+            if (stop) break;
+            drawRows(true);
+            if (!pxv::Interrupted()) continue;
+            // Again at every turn: an operator resets the stop request when it starts.
+            if (rows) rows->GetImageInfo().SetStopRequest(1);
+            if (cancelled) continue;
+            cancelled = true;
             CButton* cancel = PXF_GetProgressManager().GetCancelButton();
             if (cancel) cancel->Click();
         }
+        drawRows(false);
     }
 };
 
-ProgressSession::ProgressSession() : m_impl(new Impl) {
+ProgressSession::ProgressSession(CPxImage* rows, const char* caption) : m_impl(new Impl) {
     CPxProgressManager& mgr = PXF_GetProgressManager();
     if (!mgr.CheckCreated()) mgr.Create(nullptr, nullptr, nullptr);
-    if (isatty(STDERR_FILENO)) {
+    m_impl->previousView = px::GetProgressView();
+    if (isatty(STDERR_FILENO) && !Globals().quiet) {
         m_impl->previousView = px::SetProgressView(std::make_shared<TerminalProgressView>());
-    } else {
-        m_impl->previousView = px::GetProgressView();
+        if (rows) m_impl->rowView = std::make_shared<TerminalProgressView>();
     }
-    g_interrupts.store(0, std::memory_order_relaxed);
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    m_impl->handlerInstalled = sigaction(SIGINT, &action, &m_impl->previousAction) == 0;
+    m_impl->rows = rows;
+    m_impl->caption = caption ? caption : "Processing";
     m_impl->watcher = std::thread([impl = m_impl.get()] { impl->watch(); });
 }
 
@@ -116,12 +146,15 @@ ProgressSession::~ProgressSession() {
     }
     m_impl->wake.notify_all();
     m_impl->watcher.join();
-    if (m_impl->handlerInstalled) sigaction(SIGINT, &m_impl->previousAction, nullptr);
     px::SetProgressView(m_impl->previousView);
 }
 
 bool ProgressSession::Interrupted() const {
-    return m_impl->interrupted.load();
+    return pxv::Interrupted();
+}
+
+void ProgressSession::ThrowIfInterrupted() const {
+    if (pxv::Interrupted()) throw Failure{"interrupted; nothing written", 130};
 }
 
 }  // namespace pxv

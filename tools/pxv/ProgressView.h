@@ -2,18 +2,24 @@
 // operations.
 //
 //     int runLabel(const std::vector<std::string>& args) {
-//         pxv::ProgressSession progress;              // bar on stderr, Ctrl-C cancels
-//         PXF_GetProgressManager().Initialize(1000);
-//         const int ok = label.Run(...);              // stages report, StepIt answers 0 on cancel
-//         PXF_GetProgressManager().Release();
-//         if (progress.Interrupted()) return pxv::Fail("interrupted");
+//         ...
+//         {
+//             pxv::ProgressSession progress;          // bar on stderr, Ctrl-C cancels
+//             PXF_GetProgressManager().Initialize(1000);
+//             ok = label.Run(...);                    // stages report, StepIt answers 0 on cancel
+//             PXF_GetProgressManager().Release();
+//             progress.ThrowIfInterrupted();          // exit 130, nothing written
+//         }
 //         ...
 //     }
 //
+// Row-by-row operators report on their source image instead: ProgressSession progress(&image,
+// "Rotating") draws that image's row position and stops it through its stop request.
+//
 // The bar is drawn only when standard error is a terminal. The SIGINT handler only sets a flag;
-// a watcher thread turns it into a press of the progress window's Cancel button, so the
-// operation stops at its next stage or step and the command ends cleanly. A second Ctrl-C ends
-// the program at once.
+// a watcher thread turns it into a press of the progress window's Cancel button and the image's
+// stop request, so the operation stops at its next row, stage or step and the command ends
+// cleanly. A second Ctrl-C ends the program at once.
 #pragma once
 
 #include <cstdio>
@@ -22,6 +28,8 @@
 #include <string>
 
 #include "pxvision/platform/PxDialog.h"
+
+class CPxImage;
 
 namespace pxv {
 
@@ -44,18 +52,28 @@ private:
     std::string m_last;
 };
 
+// Installs pxv's SIGINT handler (main does, once): the first Ctrl-C only sets a flag that
+// Interrupted() (Command.h) answers and a ProgressSession turns into a stop; a second one ends
+// the program at once.
+void InstallInterruptHandler();
+
 // For the lifetime of the object: the progress manager created, the terminal view installed
-// (when standard error is a terminal) and Ctrl-C pressing Cancel. The previous view and SIGINT
-// disposition come back afterwards. One session at a time.
+// (when standard error is a terminal and -q is not given) and Ctrl-C stopping the work: it
+// presses the progress window's Cancel button (stages and steps of the progress manager answer
+// 0) and, when an image is given, sets that image's stop request (row-by-row operators end at
+// their next row). With an image, its row progress is drawn as the bar, captioned `caption`.
+// The previous view comes back afterwards. One session at a time.
 class ProgressSession {
 public:
-    ProgressSession();
+    explicit ProgressSession(CPxImage* rows = nullptr, const char* caption = "Processing");
     ~ProgressSession();
     ProgressSession(const ProgressSession&) = delete;
     ProgressSession& operator=(const ProgressSession&) = delete;
 
-    // Ctrl-C was pressed during the session.
+    // Ctrl-C was pressed before or during the session.
     bool Interrupted() const;
+    // Throws Failure{"interrupted; nothing written", 130} when Interrupted().
+    void ThrowIfInterrupted() const;
 
 private:
     struct Impl;

@@ -1,10 +1,11 @@
-// pxv convert: converts a bitmap to another colour model with the library's colour conversions
-// and writes it as a bitmap.
+// pxv convert: converts an image to another colour model with the library's colour conversions
+// and writes it in the format of the output's extension.
 //
-//   pxv convert IN OUT --to gray8|rgb24|rgba32|hsi24|hsia32|gray16 [--from hsi24|hsia32]
+//   pxv convert IN OUT [--to gray8|rgb24|rgba32|hsi24|hsia32|gray16] [--from hsi24|hsia32]
 //               [--scale]
 //
-// A bitmap file does not record whether its 24- or 32-bit pixels are RGB or HSI: files load as
+// Without --to the pixels are written as they are, so `pxv convert a.bmp b.png` changes only the
+// file format. A file does not record whether its 24- or 32-bit pixels are RGB or HSI: files load as
 // rgb24 / rgba32, and --from hsi24 (hsia32) reads them as HSI. --scale stretches 16-bit grey
 // to 8 bits by the image's maximum instead of limiting values to 255. Grey, RGB and RGBA pairs
 // go through CPxImageUtil::ChangeCM, the others through the colour conversions directly. A pair
@@ -13,7 +14,6 @@
 #include <string>
 
 #include "Command.h"
-#include "Files.h"
 #include "pxvision/image/PxColorConvert.h"
 #include "pxvision/image/PxImage.h"
 #include "pxvision/image/PxImageUtil.h"
@@ -78,42 +78,34 @@ int convertTo(CPxImage& dst, const CPxImage& src, PXT_ColorModel target, bool sc
     }
 }
 
+const std::vector<Option> kOptions = {
+    {"--to", "MODEL", "target colour model: gray8, rgb24, rgba32, hsi24, hsia32 or gray16"},
+    {"--from", "MODEL", "read 24- or 32-bit pixels as hsi24 or hsia32 instead of RGB"},
+    {"--scale", nullptr, "16-bit grey to 8 bits: stretch by the image's maximum (else limit to 255)"},
+};
+
+PXT_ColorModel parseTarget(const std::string& v) {
+    const PXT_ColorModel to = parseModel(v, "target");
+    for (PXT_ColorModel t : kTargets)
+        if (t == to) return to;
+    throw UsageError{"cannot convert to '" + v + "'"};
+}
+
 int runConvert(const std::vector<std::string>& args) {
-    std::string in, out;
-    PXT_ColorModel to = PXCM_NONE, from = PXCM_NONE;
-    bool scale = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--to" || a == "--from") {
-            if (i + 1 >= args.size()) throw UsageError{a + " needs a model"};
-            const std::string& v = args[++i];
-            if (a == "--to") {
-                to = parseModel(v, "target");
-                bool allowed = false;
-                for (PXT_ColorModel t : kTargets) allowed = allowed || t == to;
-                if (!allowed) throw UsageError{"cannot convert to '" + v + "'"};
-            } else {
-                from = parseModel(v, "source");
-                if (from != PXCM_HSI24 && from != PXCM_HSIA32)
-                    throw UsageError{"--from takes hsi24 or hsia32"};
-            }
-        } else if (a == "--scale") {
-            scale = true;
-        } else if (a.size() > 1 && a[0] == '-') {  // "-" alone is standard input
-            throw UsageError{"unknown option '" + a + "'"};
-        } else if (in.empty()) {
-            in = a;
-        } else if (out.empty()) {
-            out = a;
-        } else {
-            throw UsageError{"more than two files"};
-        }
+    const ParsedArgs a = ParseArgs(args, kOptions);
+    if (a.operands.size() != 2) throw UsageError{"needs an input and an output file"};
+    const std::string& in = a.operands[0];
+    const std::string& out = a.operands[1];
+    const PXT_ColorModel to = a.Has("--to") ? parseTarget(a.Value("--to")) : PXCM_NONE;
+    PXT_ColorModel from = PXCM_NONE;
+    if (a.Has("--from")) {
+        from = parseModel(a.Value("--from"), "source");
+        if (from != PXCM_HSI24 && from != PXCM_HSIA32) throw UsageError{"--from takes hsi24 or hsia32"};
     }
-    if (in.empty() || out.empty()) throw UsageError{"needs an input and an output file"};
-    if (to == PXCM_NONE) throw UsageError{"--to is required"};
+    CheckOutputName(out);
 
     CPxImage image;
-    if (const std::string e = LoadInput(image, in); !e.empty()) return Fail(e);
+    ReadImage(image, in);
     if (from != PXCM_NONE) {
         // The same bytes read as HSI: the pixel size must agree.
         if (PXF_GetByteCount(from) != image.GetByteCount())
@@ -124,19 +116,24 @@ int runConvert(const std::vector<std::string>& args) {
     }
 
     CPxImage result;
-    if (!convertTo(result, image, to, scale))
+    const PXT_ColorModel target = to == PXCM_NONE ? image.GetColorModel() : to;
+    if (!convertTo(result, image, target, a.Has("--scale")))
         return Fail("no conversion from " + modelName(image.GetColorModel()) + " to " +
-                    modelName(to));
-    if (!result.SaveDIB(out.c_str())) return Fail("cannot write '" + out + "'");
-    printf("%s: %d x %d %s -> %s: %s\n", in.c_str(), image.Width(), image.Height(),
-           modelName(image.GetColorModel()).c_str(), modelName(result.GetColorModel()).c_str(),
-           out.c_str());
+                    modelName(target));
+    WriteImage(result, out);
+    Say("%s: %d x %d %s -> %s: %s\n", in.c_str(), image.Width(), image.Height(),
+        modelName(image.GetColorModel()).c_str(), modelName(result.GetColorModel()).c_str(),
+        out.c_str());
     return 0;
 }
 
 CommandRegistrar convertCommand(
-    {"convert", "IN OUT --to MODEL [--from hsi24|hsia32] [--scale]",
-     "convert a bitmap to gray8, rgb24, rgba32, hsi24, hsia32 or gray16", runConvert});
+    {"convert", "IN OUT [--to MODEL] [--from hsi24|hsia32] [--scale]",
+     "convert an image to another colour model and/or file format", runConvert, kOptions,
+     "pxv convert photo.jpg grey.png --to gray8",
+     "The output's extension picks the file format (.bmp, .png, .tif, .jpg). Palette images\n"
+     "are read as the colours they show. A bitmap file does not record whether its pixels are\n"
+     "RGB or HSI: --from reads them as HSI."});
 
 }  // namespace
 

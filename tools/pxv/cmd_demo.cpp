@@ -1,7 +1,11 @@
-// pxv demo [FILE]: the main job on a built-in sample. Builds the 8-bit inspection scene (bright
-// parts with holes on an unevenly lit background), saves it as a bitmap (to FILE, or to a
-// temporary file that is removed afterwards), loads it back and shows what was loaded.
+// pxv demo [DIR]: the main job on a built-in sample. Builds the 8-bit inspection scene (bright
+// parts with holes on an unevenly lit background), writes it into the folder DIR (./pxv-demo by
+// default, created when missing), loads it back and inspects it; each stage's picture goes into
+// the folder too (the histogram with its best bin, the part mask), and the paths are printed.
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +13,8 @@
 #include <string>
 
 #include "Command.h"
+#include "HistogramPlot.h"
+#include "pxvision/image/PxImageFile.h"
 #include "PrintInfo.h"
 #include "pxvision/PxVersion.h"
 #include "pxvision/analysis/PxHistogram.h"
@@ -22,21 +28,16 @@ namespace pxv {
 
 namespace {
 
-// A fresh temporary file name "<tmp>/pxv-demo-XXXXXX.bmp" (the file is created empty).
-std::string makeTempPath() {
-    const char* dir = getenv("TMPDIR");
-    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/pxv-demo-XXXXXX.bmp";
-    const int fd = mkstemps(&path[0], 4);
-    if (fd < 0) return std::string();
-    close(fd);
-    return path;
+// The demo's pictures are PNG when the build writes PNG, else bitmaps.
+std::string picture(const std::string& dir, const char* name) {
+    return dir + "/" + name + (px::ImageFormatAvailable(px::ImageFormat::kPng) ? ".png" : ".bmp");
 }
 
 // The inspection steps on the loaded scene: automatic threshold from the histogram's best bin,
 // the part pixels as a mask and a region, then per expected part its area of interest, its
 // pixel count, brightness statistics and the local threshold inside its box. Returns 0 when
 // every expected part was found above the threshold.
-int inspect(CPxImage& image, const std::vector<px::DemoPart>& parts) {
+int inspect(CPxImage& image, const std::vector<px::DemoPart>& parts, const std::string& dir) {
     CPxHistogram histogram;
     const int threshold = histogram.FindBestBinPos(image);
     if (threshold < 0) return Fail("the scene's histogram has no valley between two peaks");
@@ -44,6 +45,10 @@ int inspect(CPxImage& image, const std::vector<px::DemoPart>& parts) {
         "\nInspection:\n  automatic threshold %d (valley between the background peak at %d "
         "and the part peak at %d)\n",
         threshold, histogram.GetBestBinPosPrevMaxima(), histogram.GetBestBinPosNextMaxima());
+    CPxImage plot;
+    PlotHistogram(plot, histogram, threshold);
+    WriteImage(plot, picture(dir, "histogram"));
+    printf("  histogram with peaks, valleys and threshold: %s\n", picture(dir, "histogram").c_str());
 
     CPxBImage mask;
     mask.Create(image.Width(), image.Height(), 1);
@@ -56,6 +61,8 @@ int inspect(CPxImage& image, const std::vector<px::DemoPart>& parts) {
             partPixels += src[x] > threshold;
         }
     }
+    WriteImage(mask, picture(dir, "parts-mask"));
+    printf("  part mask (pixels above the threshold): %s\n", picture(dir, "parts-mask").c_str());
     CRgn region;
     PXF_MaskImage2Rgn(region, mask, CRect(0, 0, 0, 0), 1, 255);
     CRect box;
@@ -110,7 +117,11 @@ int inspect(CPxImage& image, const std::vector<px::DemoPart>& parts) {
 }
 
 int runDemo(const std::vector<std::string>& args) {
-    if (args.size() > 1) throw UsageError{"demo takes at most one file"};
+    const ParsedArgs a = ParseArgs(args, {});
+    if (a.operands.size() > 1) throw UsageError{"demo takes at most one folder"};
+    const std::string dir = a.operands.empty() ? std::string("pxv-demo") : a.operands[0];
+    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
+        return Fail("cannot create the folder '" + dir + "': " + strerror(errno));
     printf("pxvision %s\n\nThis build contains:\n%s", PXF_GetVersionString(),
            PXF_GetBuildContents());
 
@@ -127,27 +138,23 @@ int runDemo(const std::vector<std::string>& args) {
                int(p.box.right), int(p.box.bottom), p.holes, p.holes == 1 ? "" : "s");
     }
 
-    const bool temporary = args.empty();
-    const std::string path = temporary ? makeTempPath() : args[0];
-    if (path.empty()) return Fail("cannot create a temporary file");
-    if (!scene.SaveDIB(path.c_str())) return Fail("cannot write '" + path + "'");
+    const std::string path = picture(dir, "scene");
+    WriteImage(scene, path);
     CPxImage loaded;
-    const int ok = loaded.LoadDIB(path.c_str());
-    if (temporary) remove(path.c_str());
-    if (!ok) return Fail("cannot load back '" + path + "'");
+    ReadImage(loaded, path);
     const bool same = loaded.GetDataSizeBytes() == scene.GetDataSizeBytes() &&
                       memcmp(loaded.GetData(), scene.GetData(), scene.GetDataSizeBytes()) == 0;
-    printf("\nSaved as bitmap: %s (%u bytes)%s\nLoaded back (pixels %s):\n", path.c_str(),
-           unsigned(scene.GetBlockSize() + 14), temporary ? ", temporary, removed" : "",
+    printf("\nScene written to %s and loaded back (pixels %s):\n", path.c_str(),
            same ? "identical" : "DIFFERENT");
     PrintImageInfo(stdout, loaded, "  ");
     if (!same) return 1;
-    return inspect(loaded, parts);
+    return inspect(loaded, parts, dir);
 }
 
-CommandRegistrar demoCommand({"demo", "[FILE]",
-                              "inspect the built-in scene (threshold, parts); FILE keeps its bitmap",
-                              runDemo});
+CommandRegistrar demoCommand({"demo", "[DIR]",
+                              "inspect the built-in scene (threshold, parts); pictures go to DIR",
+                              runDemo, {}, "pxv demo pxv-demo",
+                              "DIR is ./pxv-demo unless given; it is created when missing."});
 
 }  // namespace
 

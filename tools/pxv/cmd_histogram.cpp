@@ -1,10 +1,13 @@
-// pxv histogram: the histogram of a bitmap's pixels, its peaks and valleys and its best bin
-// (the automatic threshold between the two main populations).
+// pxv histogram: the histogram of an image's pixels, its peaks and valleys and its best bin
+// (the automatic threshold between the two main populations), per channel: the grey value
+// (luma) of a colour image by default, or --channel red|green|blue|alpha|all. --plot draws the
+// curve as a picture with the peaks, valleys and best bin marked (HistogramPlot.cpp).
 #include <cstdio>
 #include <string>
 
+#include "Channels.h"
 #include "Command.h"
-#include "Files.h"
+#include "HistogramPlot.h"
 #include "pxvision/analysis/PxHistogram.h"
 #include "pxvision/image/PxImage.h"
 #include "pxvision/platform/PxFile.h"
@@ -32,62 +35,41 @@ void printExtrema(const char* title, CPxHistDensityArray& a) {
     printf("\n");
 }
 
-int runHistogram(const std::vector<std::string>& args) {
-    std::string in, save;
-    PXT_HistType curve = PXHT_HISTOGRAM;
-    const char* curveName = "counts";
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--curve" || a == "--save") {
-            if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
-            const std::string& v = args[++i];
-            if (a == "--save") {
-                save = v;
-                continue;
-            }
-            bool known = false;
-            for (const CurveName& c : kCurves) {
-                if (v == c.name) {
-                    curve = c.type;
-                    curveName = c.name;
-                    known = true;
-                }
-            }
-            if (!known) throw UsageError{"unknown curve '" + v + "'"};
-        } else if (a.size() > 1 && a[0] == '-') {  // "-" alone is standard input
-            throw UsageError{"unknown option '" + a + "'"};
-        } else if (in.empty()) {
-            in = a;
-        } else {
-            throw UsageError{"more than one input file"};
-        }
-    }
-    if (in.empty()) throw UsageError{"no input file"};
+const std::vector<Option> kOptions = {
+    {"--channel", "C", "grey (luma of a colour image; the default), red, green, blue, alpha or all"},
+    {"--curve", "NAME", "curve summarised and saved: counts, smoothed, gradient, laplacian or third"},
+    {"--save", "FILE", "write the curve's values, one per line (one channel only)"},
+    {"--plot", "FILE", "draw the curve with peaks, valleys and best bin marked (one channel only)"},
+};
 
-    CPxImage image;
-    if (const std::string e = LoadInput(image, in); !e.empty()) return Fail(e);
+const CurveName& parseCurve(const std::string& v) {
+    for (const CurveName& c : kCurves)
+        if (v == c.name) return c;
+    throw UsageError{"unknown curve '" + v + "'"};
+}
 
+// The summary of one channel's histogram; --save and --plot outputs.
+int summarise(const CPxImage& channel, const char* channelName, const CurveName& curve,
+              const std::string& save, const std::string& plot) {
     CPxHistogram h;
-    h.SetImage(image);
+    h.SetImage(const_cast<CPxImage&>(channel));
     LONGLONG total = 0;
     for (int i = 0; i < h.GetLength(); ++i) total += h.GetAt(i);
     const int best = h.FindBestBinPos();
 
     // The difference curves are computed on a copy, so the search's curves stay as they were.
     CPxHistogram curves(h);
-    if (curve >= PXHT_GRADIENT) curves.SetAnalysisHistogram(1, 1, 1, 1);
+    if (curve.type >= PXHT_GRADIENT) curves.SetAnalysisHistogram(1, 1, 1, 1);
 
     int maxPos = 0, minPos = 0;
-    const int maxValue = curves.GetMax(curve, &maxPos);
-    const int minValue = curves.GetMin(curve, &minPos);
-    printf("image          %d x %d, %s\n", image.Width(), image.Height(),
-           px::ColorModelName(image.GetColorModel()));
-    printf("bins           %d, %lld pixels counted\n", h.GetLength(),
-           static_cast<long long>(total));
+    const int maxValue = curves.GetMax(curve.type, &maxPos);
+    const int minValue = curves.GetMin(curve.type, &minPos);
+    printf("channel        %s\n", channelName);
+    printf("bins           %d, %lld pixels counted\n", h.GetLength(), static_cast<long long>(total));
     printf(
         "curve          %s: data in bins %d..%d, max %d at %d, min %d at %d, mean %.3f per bin\n",
-        curveName, curves.GetLMostDataPos(curve), curves.GetRMostDataPos(curve), maxValue, maxPos,
-        minValue, minPos, curves.GetMean(curve));
+        curve.name, curves.GetLMostDataPos(curve.type), curves.GetRMostDataPos(curve.type),
+        maxValue, maxPos, minValue, minPos, curves.GetMean(curve.type));
     printExtrema("peaks", h.GetMaximaArray());
     printExtrema("valleys", h.GetMinimaArray());
     printExtrema("valid peaks", h.GetValidMaximaArray());
@@ -97,21 +79,54 @@ int runHistogram(const std::vector<std::string>& args) {
     } else {
         printf("best bin       none\n");
     }
-
     if (!save.empty()) {
         try {
-            curves.SaveHistogram(curve, save.c_str());
+            curves.SaveHistogram(curve.type, save.c_str());
         } catch (const CFileException& e) {
             return Fail("cannot write '" + save + "': " + e.what());
         }
-        printf("saved          %s curve to %s\n", curveName, save.c_str());
+        Say("saved          %s curve to %s\n", curve.name, save.c_str());
+    }
+    if (!plot.empty()) {
+        CPxImage picture;
+        PlotHistogram(picture, h, best);
+        WriteImage(picture, plot);
+        Say("plotted        %s to %s\n", channelName, plot.c_str());
+    }
+    return 0;
+}
+
+int runHistogram(const std::vector<std::string>& args) {
+    const ParsedArgs a = ParseArgs(args, kOptions);
+    if (a.operands.empty()) throw UsageError{"no input file"};
+    if (a.operands.size() > 1) throw UsageError{"more than one input file"};
+    const CurveName& curve = parseCurve(a.Value("--curve", "counts"));
+    const std::string save = a.Value("--save"), plot = a.Value("--plot");
+    if (!plot.empty()) CheckOutputName(plot);
+
+    CPxImage image;
+    ReadImage(image, a.operands[0]);
+    const std::vector<Channel> channels = SelectChannels(image, a.Value("--channel", "grey"));
+    if (channels.size() > 1 && (!save.empty() || !plot.empty()))
+        throw UsageError{"--save and --plot take one channel, not all"};
+    printf("image          %d x %d, %s\n", image.Width(), image.Height(),
+           px::ColorModelName(image.GetColorModel()));
+    for (size_t i = 0; i < channels.size(); ++i) {
+        CPxImage channel;
+        ExtractChannel(channel, image, channels[i]);
+        std::string name = ChannelName(channels[i]);
+        if (channels[i] == Channel::kGrey && image.GetChannelCount() >= 3) name += " (luma)";
+        if (i) printf("\n");
+        const int status = summarise(channel, name.c_str(), curve, save, plot);
+        if (status) return status;
     }
     return 0;
 }
 
 CommandRegistrar histogramCommand(
-    {"histogram", "IN [--curve counts|smoothed|gradient|laplacian|third] [--save FILE]",
-     "histogram of a bitmap: summary, peaks and valleys, best bin", runHistogram});
+    {"histogram", "IN [--channel C] [--curve NAME] [--save FILE] [--plot FILE.png]",
+     "histogram of an image: summary, peaks and valleys, best bin", runHistogram, kOptions,
+     "pxv histogram parts.png --plot parts-histogram.png"});
 
 }  // namespace
 

@@ -1,8 +1,8 @@
-// pxv info FILE: what a bitmap file holds, as the library loads it.
+// pxv info FILE: what an image file holds, as the library loads it (palette images with their
+// palette, not expanded).
 #include <cstdio>
 
 #include "Command.h"
-#include "Files.h"
 #include "PrintInfo.h"
 #include "pxvision/image/PxImage.h"
 
@@ -63,15 +63,18 @@ void PrintImageInfo(FILE* out, const CPxImage& img, const char* indent) {
 namespace {
 
 int runInfo(const std::vector<std::string>& args) {
-    if (args.size() != 1) throw UsageError{"info takes one file"};
+    const ParsedArgs a = ParseArgs(args, {});
+    if (a.operands.size() != 1) throw UsageError{"info takes one file"};
     CPxImage img;
-    if (const std::string e = LoadInput(img, args[0]); !e.empty()) return Fail(e);
-    printf("file:        %s\n", args[0].c_str());
+    const char* format = ReadImage(img, a.operands[0], false);
+    printf("file:        %s (%s)\n", a.operands[0] == "-" ? "standard input" : a.operands[0].c_str(),
+           format);
     PrintImageInfo(stdout, img);
     return 0;
 }
 
-CommandRegistrar infoCommand({"info", "FILE", "print what a bitmap file holds", runInfo});
+CommandRegistrar infoCommand({"info", "FILE", "print what an image file holds", runInfo, {},
+                              "pxv info photo.png"});
 
 }  // namespace
 

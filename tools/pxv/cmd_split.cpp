@@ -1,43 +1,54 @@
-// pxv split IN PREFIX: writes every channel of a bitmap as its own bitmap, PREFIX0.bmp,
-// PREFIX1.bmp, ... in pixel byte order (blue, green, red, alpha for colour bitmaps).
+// pxv split IN PREFIX [--channel C]: writes channels of an image as images of their own, named
+// by channel: PREFIX-red.bmp, PREFIX-green.bmp, PREFIX-blue.bmp (and -alpha), or PREFIX-grey.bmp
+// for a grey image. A PREFIX that ends in an image extension gives the format: "parts.png"
+// writes parts-red.png and so on.
 #include <cstdio>
 #include <string>
 
+#include "Channels.h"
 #include "Command.h"
-#include "Files.h"
 #include "pxvision/image/PxImage.h"
-#include "pxvision/image/PxImageUtil.h"
+#include "pxvision/image/PxImageFile.h"
 
 namespace pxv {
 
 namespace {
 
-int runSplit(const std::vector<std::string>& args) {
-    if (args.size() != 2) throw UsageError{"split takes an input and an output prefix"};
-    if (args[1].empty()) throw UsageError{"the output prefix is empty"};
-    CPxImage image;
-    if (const std::string e = LoadInput(image, args[0]); !e.empty()) return Fail(e);
-    CPtrArray channels;
-    if (!CPxImageUtil::SplitChannel(channels, image) || channels.GetSize() == 0) {
-        return Fail("cannot split '" + args[0] + "' into channels");
-    }
-    int status = 0;
-    for (int c = 0; c < channels.GetSize(); ++c) {
-        const std::string path = args[1] + std::to_string(c) + ".bmp";
-        const CPxImage& ch = *static_cast<CPxImage*>(channels.GetAt(c));
-        if (!ch.SaveDIB(path.c_str())) {
-            status = Fail("cannot write '" + path + "'");
-            break;
-        }
-        printf("channel %d: %d x %d %s, written to %s\n", c, ch.Width(), ch.Height(),
-               px::ColorModelName(ch.GetColorModel()), path.c_str());
-    }
-    CPxImageUtil::RemoveChannel(channels);
-    return status;
+const std::vector<Option> kOptions = {
+    {"--channel", "C", "which channels: all (the default), grey (luma), red, green, blue or alpha"},
+};
+
+// PREFIX-<channel><extension>: the prefix's own image extension, else .bmp.
+std::string channelPath(const std::string& prefix, const char* channel) {
+    if (px::ImageFormatOfPath(prefix.c_str()) == px::ImageFormat::kUnknown)
+        return prefix + "-" + channel + ".bmp";
+    const size_t dot = prefix.rfind('.');
+    return prefix.substr(0, dot) + "-" + channel + prefix.substr(dot);
 }
 
-CommandRegistrar splitCommand({"split", "IN PREFIX",
-                               "write each channel as PREFIX0.bmp, PREFIX1.bmp, ...", runSplit});
+int runSplit(const std::vector<std::string>& args) {
+    const ParsedArgs a = ParseArgs(args, kOptions);
+    if (a.operands.size() != 2) throw UsageError{"split takes an input and an output prefix"};
+    const std::string& prefix = a.operands[1];
+    if (prefix.empty()) throw UsageError{"the output prefix is empty"};
+    CPxImage image;
+    ReadImage(image, a.operands[0]);
+    const std::vector<Channel> channels = SelectChannels(image, a.Value("--channel", "all"));
+    for (Channel c : channels) CheckOutputName(channelPath(prefix, ChannelName(c)));
+    for (Channel c : channels) {
+        const std::string path = channelPath(prefix, ChannelName(c));
+        CPxImage ch;
+        ExtractChannel(ch, image, c);
+        WriteImage(ch, path);
+        Say("%s: %d x %d %s, written to %s\n", ChannelName(c), ch.Width(), ch.Height(),
+            px::ColorModelName(ch.GetColorModel()), path.c_str());
+    }
+    return 0;
+}
+
+CommandRegistrar splitCommand({"split", "IN PREFIX [--channel C]",
+                               "write channels as PREFIX-red.bmp, PREFIX-green.bmp, ...", runSplit,
+                               kOptions, "pxv split photo.jpg parts.png --channel red"});
 
 }  // namespace
 

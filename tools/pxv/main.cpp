@@ -1,14 +1,20 @@
-// pxv: the pxvision command-line tool.
+// pxv: the pxvision command-line tool. Dispatches on the command word after taking the global
+// options out of the arguments; the help texts and docs/pxv.md come from the command table.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "Command.h"
 #include "Files.h"
+#include "ProgressView.h"
 #include "pxvision/PxVersion.h"
+#include "pxvision/image/PxImage.h"
+#include "pxvision/image/PxImageFile.h"
+#include "pxvision/image/PxParallel.h"
+#include "pxvision/platform/PxMessageBox.h"
 
 namespace pxv {
 
@@ -33,30 +39,30 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-int ParseInt(const std::string& text, const char* what) {
-    errno = 0;
-    char* end = nullptr;
-    const long v = strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno == ERANGE || v < -2147483647L - 1 || v > 2147483647L) {
-        throw UsageError{std::string("bad ") + what + ": '" + text + "' is not an integer"};
-    }
-    return static_cast<int>(v);
+namespace {
+
+// The options main takes out of every command line (before "--").
+const std::vector<Option> kGlobalOptions = {
+    {"-h", nullptr, "show the help of the command (or of pxv) and do nothing else"},
+    {"--help", nullptr, "the same as -h"},
+    {"--version", nullptr, "print the version and the image formats of this build"},
+    {"-q", nullptr, "no status lines, warnings or progress bar"},
+    {"--quiet", nullptr, "the same as -q"},
+    {"--verbose", nullptr, "also show the library's messages (operation timings)"},
+    {"--threads", "N", "worker threads for the library (default: PXV_THREADS or the processor count)"},
+    {"--max-pixels", "N", "the largest image read, in pixels (default 256M; K, M, G: powers of 1024; 0: default)"},
+    {"--max-bytes", "N", "the most pixel data one file may make pxv allocate (default 1G)"},
+    {"--format", "FMT", "format of an image written to standard output: bmp, png, tif or jpg"},
+};
+
+std::string synopsis(const Command& c) {
+    return std::string(c.name) + (c.args[0] ? " " : "") + c.args;
 }
 
-double ParseDouble(const std::string& text, const char* what) {
-    errno = 0;
-    char* end = nullptr;
-    const double v = strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || errno == ERANGE) {
-        throw UsageError{std::string("bad ") + what + ": '" + text + "' is not a number"};
-    }
-    return v;
-}
-
-static void printUsage(FILE* out) {
-    fprintf(out, "usage: pxv <command> [arguments]\n\ncommands:\n");
+void printUsage(FILE* out) {
+    fprintf(out, "usage: pxv [options] <command> [arguments]\n\ncommands:\n");
     for (const Command& c : Commands()) {
-        const std::string head = std::string(c.name) + (c.args[0] ? " " : "") + c.args;
+        const std::string head = synopsis(c);
         if (head.size() <= 36) {
             fprintf(out, "  %-36s %s\n", head.c_str(), c.summary);
         } else {
@@ -64,55 +70,190 @@ static void printUsage(FILE* out) {
             fprintf(out, "  %s\n  %-36s %s\n", head.c_str(), "", c.summary);
         }
     }
-    fprintf(out, "  %-36s %s\n", "--help", "show this text");
-    fprintf(out, "\noptions of every command:\n");
-    fprintf(out, "  %-36s %s\n", "--max-pixels N", "largest image a file may hold (default 2^28)");
-    fprintf(out, "  %-36s %s\n", "--max-bytes N", "most pixel data a file may hold (default 1G)");
-    fprintf(out, "  %-36s %s\n", "-", "as an input file: read standard input");
+    fprintf(out, "\noptions (for every command):\n");
+    for (const Option& o : kGlobalOptions) {
+        const std::string name = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
+        fprintf(out, "  %-20s %s\n", name.c_str(), o.help);
+    }
+    fprintf(out, "\n'pxv <command> --help' describes a command. A file name '-' is standard input or "
+                 "output.\n");
 }
 
-static int runVersion(const std::vector<std::string>& args) {
-    if (!args.empty()) throw UsageError{"version takes no arguments"};
+void printOptions(FILE* out, const std::vector<Option>& options) {
+    for (const Option& o : options) {
+        const std::string name = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
+        fprintf(out, "  %-24s %s\n", name.c_str(), o.help);
+    }
+}
+
+void printCommandHelp(FILE* out, const Command& c) {
+    fprintf(out, "usage: pxv %s\n\n%s\n", synopsis(c).c_str(), c.summary);
+    if (c.details) fprintf(out, "\n%s\n", c.details);
+    if (!c.options.empty()) {
+        fprintf(out, "\noptions:\n");
+        printOptions(out, c.options);
+    }
+    fprintf(out, "\nglobal options: -q, --verbose, --threads N, --max-pixels N, --format FMT "
+                 "(see pxv --help)\n");
+    if (c.example) fprintf(out, "\nexample:\n  %s\n", c.example);
+}
+
+// The reference page docs/pxv.md, from the same table as the help texts.
+void printReference(FILE* out) {
+    fprintf(out, "# pxv reference\n\n<!-- Generated by `pxv --reference` (make pxv-doc); do not "
+                 "edit. -->\n\n```\n");
+    printUsage(out);
+    fprintf(out, "```\n");
+    for (const Command& c : Commands()) {
+        fprintf(out, "\n## pxv %s\n\n```\n", c.name);
+        printCommandHelp(out, c);
+        fprintf(out, "```\n");
+    }
+}
+
+void printVersion() {
     printf("pxv %s\n", PXF_GetVersionString());
+    const std::string formats = px::ImageFormatsBuilt();
+    if (formats == "BMP")
+        printf("image files: BMP only (built without libpng, libtiff and libjpeg)\n");
+    else
+        printf("image files: %s\n", formats.c_str());
+}
+
+int runVersion(const std::vector<std::string>& args) {
+    if (!args.empty()) throw UsageError{"version takes no arguments"};
+    printVersion();
     return 0;
 }
-static CommandRegistrar versionCommand({"version", "", "print the library version", runVersion});
+CommandRegistrar versionCommand({"version", "", "print the library version and the image formats",
+                                 runVersion, {}, "pxv version"});
+
+// What main found on the command line.
+struct CommandLine {
+    std::vector<std::string> words;  // the command word and its arguments
+    bool help = false, version = false, reference = false;
+};
+
+long long parseCount(const std::string& text, const char* what) {
+    char* end = nullptr;
+    const long long v = strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end || v <= 0) throw UsageError{std::string(what) + " takes a positive integer"};
+    return v;
+}
+
+void applyGlobal(const std::string& name, const std::string& value, CommandLine& line) {
+    GlobalOptions& g = MutableGlobals();
+    if (name == "-h" || name == "--help") line.help = true;
+    else if (name == "--version") line.version = true;
+    else if (name == "-q" || name == "--quiet") g.quiet = true;
+    else if (name == "--verbose") g.verbose = true;
+    else if (name == "--threads") px::SetThreadCount(int(std::min(parseCount(value, "--threads"), 64LL)));
+    else if (name == "--format") g.stdoutFormat = value;
+}
+
+// Takes the global options out of the arguments (up to "--", which stays for the command). The
+// limits were taken before (TakeLimitOptions).
+CommandLine splitGlobals(const std::vector<std::string>& argv) {
+    CommandLine line;
+    bool ended = false;
+    const size_t argc = argv.size();
+    for (size_t i = 0; i < argc; ++i) {
+        const std::string& a = argv[i];
+        if (a == "--") ended = true;
+        if (a == "-") MutableGlobals().statusToStderr = true;
+        if (ended || a.empty() || a[0] != '-') {
+            line.words.push_back(a);
+            continue;
+        }
+        if (a == "--reference") {
+            line.reference = true;
+            continue;
+        }
+        const size_t eq = a.find('=');
+        const std::string name = a.substr(0, eq);
+        const auto o = std::find_if(kGlobalOptions.begin(), kGlobalOptions.end(),
+                                    [&](const Option& g) { return name == g.name; });
+        if (o == kGlobalOptions.end()) {
+            line.words.push_back(a);  // the command's own option (or an unknown one)
+            continue;
+        }
+        std::string value;
+        if (o->value) {
+            if (eq != std::string::npos) value = a.substr(eq + 1);
+            else if (i + 1 < argc) value = argv[++i];
+            else throw UsageError{name + " needs a value (" + o->value + ")"};
+        }
+        applyGlobal(name, value, line);
+    }
+    return line;
+}
+
+void applyEnvironment() {
+    const char* threads = getenv("PXV_THREADS");
+    if (threads && *threads) px::SetThreadCount(int(std::min(parseCount(threads, "PXV_THREADS"), 64LL)));
+}
+
+const Command* findCommand(const std::string& word) {
+    const auto& commands = Commands();
+    const auto it = std::find_if(commands.begin(), commands.end(),
+                                 [&](const Command& c) { return word == c.name; });
+    return it == commands.end() ? nullptr : &*it;
+}
+
+int runCommand(const Command& c, const CommandLine& line) {
+    const std::vector<std::string> args(line.words.begin() + 1, line.words.end());
+    try {
+        return c.run(args);
+    } catch (const UsageError& e) {
+        fprintf(stderr, "pxv: %s\nusage: pxv %s\n", e.message.c_str(), synopsis(c).c_str());
+        return 2;
+    }
+}
+
+int dispatch(int argc, char** argv) {
+    applyEnvironment();
+    std::vector<std::string> words(argv + 1, argv + argc);
+    TakeLimitOptions(words);
+    const CommandLine line = splitGlobals(words);
+    if (line.reference) return printReference(stdout), 0;
+    if (line.words.empty() || line.words[0] == "help") {
+        if (line.words.size() > 1) {
+            if (const Command* c = findCommand(line.words[1])) return printCommandHelp(stdout, *c), 0;
+        }
+        if (line.version) return printVersion(), 0;
+        if (line.help || !line.words.empty()) return printUsage(stdout), 0;
+        printUsage(stderr);
+        return 2;
+    }
+    const Command* c = findCommand(line.words[0]);
+    if (!c) {
+        fprintf(stderr, "pxv: unknown command '%s'\n\n", line.words[0].c_str());
+        printUsage(stderr);
+        return 2;
+    }
+    if (line.help) return printCommandHelp(stdout, *c), 0;
+    if (line.version) return printVersion(), 0;
+    if (!Globals().verbose) px::SetMessageSink([](const char*, const char*) {});
+    InstallInterruptHandler();
+    return runCommand(*c, line);
+}
+
+}  // namespace
 
 }  // namespace pxv
 
 int main(int argc, char** argv) {
     using namespace pxv;
-    // The limits are global options: they may stand anywhere before a "--".
-    std::vector<std::string> words(argv + 1, argv + argc);
     try {
-        TakeLimitOptions(words);
+        return dispatch(argc, argv);
     } catch (const UsageError& e) {
-        fprintf(stderr, "pxv: %s\n", e.message.c_str());
+        fprintf(stderr, "pxv: %s\nusage: pxv [options] <command> [arguments]\n", e.message.c_str());
         return 2;
-    }
-    if (words.empty()) {
-        printUsage(stderr);
-        return 2;
-    }
-    const std::string word = words[0];
-    if (word == "--help" || word == "-h" || word == "help") {
-        printUsage(stdout);
-        return 0;
-    }
-    const auto& commands = Commands();
-    const auto it = std::find_if(commands.begin(), commands.end(),
-                                 [&](const Command& c) { return word == c.name; });
-    if (it == commands.end()) {
-        fprintf(stderr, "pxv: unknown command '%s'\n\n", word.c_str());
-        printUsage(stderr);
-        return 2;
-    }
-    const std::vector<std::string> args(words.begin() + 1, words.end());
-    try {
-        return it->run(args);
-    } catch (const UsageError& e) {
-        fprintf(stderr, "pxv: %s\nusage: pxv %s %s\n", e.message.c_str(), it->name, it->args);
-        return 2;
+    } catch (const Failure& e) {
+        Fail(e.message);
+        return e.status;
+    } catch (const std::bad_alloc&) {
+        return Fail("not enough memory");
     } catch (const std::exception& e) {
         return Fail(e.what());
     }
