@@ -44,8 +44,13 @@ ImageFileResult CreateChecked(CPxImage& image, PXT_ColorModel model, int64_t wid
                                " image has more pixels than the limit of " +
                                std::to_string(limit));
     const int stride = PXF_Stride(int(width), StorageBitCount(model));
-    const uint64_t block = 40 + 4u * uint64_t(PXF_GetPaletteCount(PXF_GetBitCount(model))) +
-                           uint64_t(uint32_t(stride)) * uint64_t(height);
+    const uint64_t data = uint64_t(uint32_t(stride)) * uint64_t(height);
+    if (!FitsLoadLimits(uint64_t(width) * uint64_t(height), data))
+        return FileFailure(ImageFileError::kTooLarge, format,
+                           "the " + SizeText(width, height) + " image needs " +
+                               std::to_string(data) + " bytes, more than the limit of " +
+                               std::to_string(GetDIBByteLimit()));
+    const uint64_t block = 40 + 4u * uint64_t(PXF_GetPaletteCount(PXF_GetBitCount(model))) + data;
     if (stride <= 0 || block > UINT32_MAX)
         return FileFailure(ImageFileError::kTooLarge, format,
                            "the " + SizeText(width, height) +

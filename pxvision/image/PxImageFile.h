@@ -26,8 +26,9 @@
 //   JPEG  grey 8 bits and RGB24, quality 90
 // Models a format cannot hold (HSI, integers, floats, alpha in JPEG) get kCannotHold.
 //
-// Safety: every header is read and checked (width and height positive, the pixel limit
-// px::GetDIBPixelLimit(), the image's block within 32 bits) before any pixel memory is
+// Safety: every header is read and checked (width and height positive, the pixel and byte
+// limits px::GetDIBPixelLimit() and px::GetDIBByteLimit(), the image's block within 32 bits;
+// files are opened only when they are regular files) before any pixel memory is
 // allocated; decoding errors of the libraries are caught and reported, never fatal. A failed
 // load leaves the image empty. Saving to a path writes a new file beside the target and
 // renames it over the target only when everything was written, so a failed save leaves the
@@ -56,7 +57,7 @@ enum class ImageFileError {
     kUnsupported,       // a variant of a known format the reader does not handle
     kTruncated,         // the file ends before its pixels do
     kCorrupt,           // inconsistent headers or undecodable data
-    kTooLarge,          // more pixels than px::GetDIBPixelLimit(), or a block beyond 32 bits
+    kTooLarge,          // beyond the pixel or byte limit (PxImage.h), or a block beyond 32 bits
     kNoMemory,          // allocation failed: "not enough memory for a W × H image"
     kCannotWrite,       // the system's reason: permission, disk full, ...
     kUnknownExtension,  // SaveImageFile: the path's extension names no format

@@ -3,7 +3,7 @@
 // file the built-in reader refused (truncated, too large, a depth or compression not read).
 //
 // Every field is checked against the file's length before anything is allocated, in the
-// order a reader would stumble on them: signature, header size, image size, pixel limit,
+// order a reader would stumble on them: signature, header size, image size, pixel and byte limits,
 // depth and compression, then that palette and rows lie inside the file.
 #include <cstring>
 
@@ -109,6 +109,11 @@ ImageFileResult inspect(const uint8_t* d, size_t n, uint64_t fileSize, BmpFields
     const uint64_t paletteEnd = f.paletteOffset + 4 * entries;
     f.stride = ((uint64_t(f.width) * StorageBitCountForBits(f.bits) + 31) / 32) * 4;
     const uint64_t data = f.stride * f.rows;
+    if (!FitsLoadLimits(uint64_t(f.width) * f.rows, data))
+        return bmpFailure(ImageFileError::kTooLarge,
+                          "the " + SizeText(f.width, int64_t(f.rows)) + " image needs " +
+                              std::to_string(data) + " bytes, more than the limit of " +
+                              std::to_string(GetDIBByteLimit()));
     f.pixelOffset = f.offBits >= paletteEnd && f.offBits <= fileSize ? f.offBits : paletteEnd;
     if (paletteEnd > fileSize) return truncated(paletteEnd + data, fileSize);
     if (f.compression == 1) {

@@ -23,9 +23,10 @@ inline ImageFileResult FileSuccess(ImageFormat format) {
 }
 
 // The one gate before pixel memory: width and height positive and within int, width x height
-// within the pixel limit, the block within 32 bits; then image := model x width x height
-// (pixels cleared). Allocation failure answers kNoMemory ("not enough memory for a W × H
-// image"). On failure image is unchanged.
+// and the pixel data within the pixel and byte limits, the block within 32 bits; then
+// image := model x width x height (pixels cleared). Allocation failure answers kNoMemory
+// ("not enough memory for a W × H image") with the image empty; the other refusals leave it
+// unchanged.
 ImageFileResult CreateChecked(CPxImage& image, PXT_ColorModel model, int64_t width,
                               int64_t height, ImageFormat format);
 

@@ -1,10 +1,5 @@
 #include "pxvision/image/PxImageFileIO.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +7,7 @@
 
 #include "pxvision/image/PxImageFileCodecs.h"
 #include "pxvision/platform/PxFile.h"
+#include "pxvision/platform/PxSafeFile.h"
 
 namespace px {
 namespace detail {
@@ -20,10 +16,6 @@ namespace {
 
 ImageFileResult openFailure(int err) {
     return FileFailure(ImageFileError::kCannotOpen, ImageFormat::kUnknown, std::strerror(err));
-}
-
-ImageFileResult writeFailure(int err) {
-    return FileFailure(ImageFileError::kCannotWrite, ImageFormat::kUnknown, std::strerror(err));
 }
 
 // Reads n bytes at the file's position; false at an early end.
@@ -38,44 +30,12 @@ bool readExactly(CFile& file, uint8_t* dst, size_t n) {
     return true;
 }
 
-// Creates a new file "<dir>/.<name>.pxv-<pid>-<n>" beside path (O_EXCL, mode 0666 less the
-// umask, as a plainly created file); fd or -1 with errno.
-int createBeside(const char* path, std::string& temp) {
-    static std::atomic<unsigned> counter{0};
-    std::string base(path);
-    const size_t slash = base.rfind('/');
-    base.insert(slash == std::string::npos ? 0 : slash + 1, ".");
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = base + ".pxv-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
 }  // namespace
 
 ImageFileResult OpenForReading(const char* path, CFile& file) {
-    if (!path || !*path) return openFailure(ENOENT);
-    // Non-blocking open, so a named pipe without a writer does not hang before the check below.
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return openFailure(errno);
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return openFailure(err);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        if (S_ISDIR(st.st_mode)) return openFailure(EISDIR);
-        return FileFailure(ImageFileError::kCannotOpen, ImageFormat::kUnknown,
-                           "not a regular file (a pipe, device or socket)");
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    file.Abort();
-    file.m_hFile = fd;
-    return FileSuccess(ImageFormat::kUnknown);
+    std::string reason;
+    if (OpenRegularFile(file, path, &reason)) return FileSuccess(ImageFormat::kUnknown);
+    return FileFailure(ImageFileError::kCannotOpen, ImageFormat::kUnknown, reason);
 }
 
 ImageFileResult ReadFileHead(CFile& file, size_t n, std::vector<uint8_t>& head) {
@@ -91,7 +51,10 @@ ImageFileResult ReadFileHead(CFile& file, size_t n, std::vector<uint8_t>& head) 
 ImageFileResult ReadWholeFile(CFile& file, std::vector<uint8_t>& bytes) {
     const ULONGLONG length = file.GetLength();
     if (length == 0) return FileFailure(ImageFileError::kEmpty, ImageFormat::kUnknown, "the file is empty");
-    if (length > SIZE_MAX / 2) return openFailure(EFBIG);
+    if (!FitsLoadLimits(0, length))  // the encoded bytes count toward the byte limit too
+        return FileFailure(ImageFileError::kTooLarge, ImageFormat::kUnknown,
+                           "the file has " + std::to_string(length) +
+                               " bytes, more than the limit of " + std::to_string(GetDIBByteLimit()));
     return ReadFileHead(file, size_t(length), bytes);
 }
 
@@ -101,31 +64,18 @@ ImageFileResult ReadFailure(const CFileException& e) {
 
 ImageFileResult WriteFileSafely(const char* path, ImageFormat format,
                                 const std::function<ImageFileResult(CFile&)>& write) {
-    if (!path || !*path) return writeFailure(ENOENT);
-    std::string temp;
-    const int fd = createBeside(path, temp);
-    if (fd < 0) {
-        ImageFileResult r = writeFailure(errno);
-        r.format = format;
-        return r;
-    }
-    CFile file;
-    file.m_hFile = fd;
-    ImageFileResult r;
-    try {
-        r = write(file);
-        if (r && fsync(fd) != 0) r = writeFailure(errno);
-        if (r) file.Close();
-    } catch (const CFileException& e) {
-        r = writeFailure(e.m_lOsError > 0 ? int(e.m_lOsError) : EIO);
-    }
-    if (r && ::rename(temp.c_str(), path) != 0) r = writeFailure(errno);
-    if (!r) {
-        file.Abort();
-        ::unlink(temp.c_str());
-    }
-    r.format = format;
-    return r;
+    ImageFileResult inner = FileSuccess(format);
+    std::string reason;
+    const bool ok = WriteFileAtomically(
+        path,
+        [&](CFile& file) {
+            inner = write(file);
+            return bool(inner);
+        },
+        &reason);
+    if (ok) return FileSuccess(format);
+    if (!inner) return inner;
+    return FileFailure(ImageFileError::kCannotWrite, format, reason);
 }
 
 }  // namespace detail

@@ -1,6 +1,7 @@
-// Internal: the file handling of the image-file entry, in one place: opening for reading (only
-// regular files, so a named pipe or device never blocks a load), reading a file's first bytes or
-// all of it, and the safe replace of a target file on save.
+// Internal: the file handling of the image-file entry, in one place, over the platform's safe
+// file helpers (PxSafeFile.h): opening for reading (only regular files, so a named pipe or
+// device never blocks a load), reading a file's first bytes or all of it, and the safe replace
+// of a target file on save.
 #pragma once
 
 #include <cstddef>
@@ -28,10 +29,9 @@ ImageFileResult ReadWholeFile(CFile& file, std::vector<uint8_t>& bytes);
 // A read error of the file layer as a result.
 ImageFileResult ReadFailure(const CFileException& e);
 
-// Writes a file through write(file) safely: a new file is created beside path, written, flushed
-// to the disk and renamed over path; on any failure (write's own included) the new file is
-// removed and an existing path is left as it was. The new file gets the permissions a plainly
-// created file would get (0666 less the umask).
+// Writes a file through write(file) with px::WriteFileAtomically: a new file beside path,
+// renamed over it when complete; on any failure (write's own included, whose result is
+// returned) the new file is removed and an existing path is left as it was.
 ImageFileResult WriteFileSafely(const char* path, ImageFormat format,
                                 const std::function<ImageFileResult(CFile&)>& write);
 

@@ -70,9 +70,9 @@ TEST_F(PxvFilesTest, LimitOptionsBoundWhatAFileMayMakePxvAllocate) {
         int status;
         const char* message;
     } cases[] = {
-        {"--max-bytes 8K info " + q("a.bmp"), 1, "within the limits"},
+        {"--max-bytes 8K info " + q("a.bmp"), 1, "more than the limit of 8192; raise the limit with --max-bytes"},
         {"info " + q("a.bmp") + " --max-bytes=16K", 0, ""},
-        {"--max-pixels 4095 info " + q("a.bmp"), 1, "within the limits"},
+        {"--max-pixels 4095 info " + q("a.bmp"), 1, "more pixels than the limit of 4095; raise the limit with --max-pixels"},
         {"--max-pixels 4K --max-bytes 1G info " + q("a.bmp"), 0, ""},
         {"--max-bytes 0 info " + q("a.bmp"), 0, ""},  // 0: the default
         {"--max-bytes 12Q info " + q("a.bmp"), 2, "not a whole number"},

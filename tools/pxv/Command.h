@@ -32,6 +32,7 @@
 // Conventions (main.cpp and the helpers below do them, so a command need not):
 //   - Global options anywhere before `--`: -h/--help (the command's help; the command does not
 //     run), --version, -q/--quiet, --verbose, --threads N (or PXV_THREADS), --max-pixels N,
+//     --max-bytes N,
 //     --format bmp|png|tif|jpg (the format of an image written to standard output). They are
 //     removed before the command sees its arguments.
 //   - Exit status: 0 success; 1 a failure (Fail, or a thrown Failure: "pxv: <message>" on

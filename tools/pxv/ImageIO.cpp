@@ -25,7 +25,9 @@ std::string shownName(const std::string& path) {
 
 // The option that lifts a limit, for messages about files over it.
 std::string limitHint(const px::ImageFileResult& r) {
-    if (r.error != px::ImageFileError::kTooLarge) return std::string();
+    if (r.error != px::ImageFileError::kTooLarge || r.message.find("4 GiB") != std::string::npos)
+        return std::string();
+    if (r.message.find(" bytes") != std::string::npos) return "; raise the limit with --max-bytes N";
     return "; raise the limit with --max-pixels N";
 }
 

@@ -93,8 +93,8 @@ void printCommandHelp(FILE* out, const Command& c) {
         fprintf(out, "\noptions:\n");
         printOptions(out, c.options);
     }
-    fprintf(out, "\nglobal options: -q, --verbose, --threads N, --max-pixels N, --format FMT "
-                 "(see pxv --help)\n");
+    fprintf(out, "\nglobal options: -q, --verbose, --threads N, --max-pixels N, --max-bytes N,\n"
+                 "  --format FMT (see pxv --help)\n");
     if (c.example) fprintf(out, "\nexample:\n  %s\n", c.example);
 }
 
