@@ -1,0 +1,177 @@
+// Run finding, run joining and run writing of the labelling pass (see PxLabelRuns.h).
+//
+// Runs are found 64 pixels at a time: the comparison with the value gives a bit word (SSE2
+// byte compares on x86-64), and the run starts and ends are the set bits of the word xor-ed
+// with itself shifted by one pixel, so a row costs one compare per pixel and one step per run
+// boundary, with no branch per pixel.
+#include "pxvision/objects/PxLabelRuns.h"
+
+#include <algorithm>
+
+#include "pxvision/image/PxAOISpans.h"
+#include "pxvision/image/PxImage.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace px::detail {
+
+namespace {
+
+// Bit i of the result: p[i] == value, for i < n (n <= 64); higher bits 0.
+inline uint64_t EqualBits(const uint8_t* p, int n, uint8_t value) {
+    uint64_t bits = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const uint32_t m = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(d, v)));
+        bits |= uint64_t(m) << i;
+    }
+#endif
+    for (; i < n; ++i) bits |= uint64_t(p[i] == value) << i;
+    return bits;
+}
+
+// Appends the runs of value in row[x0, x1) to runs.
+void RunsOfSpan(const uint8_t* row, int x0, int x1, uint8_t value, std::vector<LabelRun>& runs) {
+    uint64_t inside = 0;  // 1 while a run is open at the end of the previous word
+    int32_t start = 0;
+    for (int x = x0; x < x1; x += 64) {
+        const int n = std::min(64, x1 - x);
+        const uint64_t bits = EqualBits(row + x, n, value);
+        // A bit of t marks a pixel whose state differs from the pixel before it.
+        uint64_t t = bits ^ ((bits << 1) | inside);
+        if (n < 64) t &= (uint64_t(1) << n) - 1;
+        while (t) {
+            const int at = x + __builtin_ctzll(t);
+            t &= t - 1;
+            if (inside) {
+                runs.push_back({start, at});
+            } else {
+                start = at;
+            }
+            inside ^= 1;
+        }
+        inside = (bits >> (n - 1)) & 1;
+    }
+    if (inside) runs.push_back({start, x1});
+}
+
+// Union-find over run indices; the smaller root wins, so a class's root is its first run.
+inline int32_t Find(int32_t* parent, int32_t i) {
+    while (parent[i] != i) {
+        parent[i] = parent[parent[i]];  // path halving
+        i = parent[i];
+    }
+    return i;
+}
+
+inline void Join(int32_t* parent, int32_t a, int32_t b) {
+    a = Find(parent, a);
+    b = Find(parent, b);
+    if (a < b) {
+        parent[b] = a;
+    } else if (b < a) {
+        parent[a] = b;
+    }
+}
+
+// Joins the runs [a, aEnd) of one row with the runs [b, bEnd) of the row below. slack is 1 for
+// eight-connected contact (diagonal neighbours), 0 for four-connected.
+void JoinRows(const LabelRun* runs, int32_t* parent, int32_t a, int32_t aEnd, int32_t b,
+              int32_t bEnd, int slack) {
+    while (a < aEnd && b < bEnd) {
+        const LabelRun& up = runs[a];
+        const LabelRun& down = runs[b];
+        if (up.x0 < down.x1 + slack && down.x0 < up.x1 + slack) Join(parent, a, b);
+        // The run that ends first cannot touch any later run of the other row.
+        if (up.x1 < down.x1) {
+            ++a;
+        } else if (down.x1 < up.x1) {
+            ++b;
+        } else {
+            ++a;
+            ++b;
+        }
+    }
+}
+
+}  // namespace
+
+void FindRuns(const CPxImage& src, const AOISpans& spans, unsigned char value, RunTable& table) {
+    const CRect& b = spans.Bounds();
+    const int rows = spans.IsEmpty() ? 0 : int(b.bottom - b.top);
+    table.top = spans.IsEmpty() ? 0 : int(b.top);
+    table.runs.clear();
+    table.label.clear();
+    table.rowStart.assign(size_t(rows) + 1, 0);
+    for (int r = 0; r < rows; ++r) {
+        const int y = table.top + r;
+        const uint8_t* row = src.Get2DData()[y];
+        spans.ForEachSpan(y, [&](int x0, int x1) { RunsOfSpan(row, x0, x1, value, table.runs); });
+        table.rowStart[size_t(r) + 1] = int32_t(table.runs.size());
+    }
+}
+
+int NumberRuns(RunTable& table, bool eight, int firstLabel) {
+    const int32_t n = int32_t(table.runs.size());
+    std::vector<int32_t>& parent = table.label;  // the parents become the labels in place
+    parent.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i) parent[size_t(i)] = i;
+    const int slack = eight ? 1 : 0;
+    for (int r = 1; r < table.RowCount(); ++r) {
+        JoinRows(table.runs.data(), parent.data(), table.rowStart[size_t(r) - 1],
+                 table.rowStart[size_t(r)], table.rowStart[size_t(r)],
+                 table.rowStart[size_t(r) + 1], slack);
+    }
+    // Parents always have smaller indices, so one ascending pass numbers the roots in order and
+    // gives every other run its (already final) parent's number.
+    int32_t next = firstLabel;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t p = parent[size_t(i)];
+        parent[size_t(i)] = p == i ? next++ : parent[size_t(p)];
+    }
+    return next;
+}
+
+void WriteRuns(const RunTable& table, int32_t* const* rows, int width, int height, bool fillRest) {
+    const int top = table.top, bottom = table.top + table.RowCount();
+    for (int y = 0; y < height; ++y) {
+        int32_t* row = rows[y];
+        if (y < top || y >= bottom) {
+            if (fillRest) std::fill_n(row, width, -1);
+            continue;
+        }
+        int x = 0;
+        const int32_t end = table.rowStart[size_t(y - top) + 1];
+        for (int32_t i = table.rowStart[size_t(y - top)]; i < end; ++i) {
+            const LabelRun& run = table.runs[size_t(i)];
+            if (fillRest) std::fill(row + x, row + run.x0, -1);
+            std::fill(row + run.x0, row + run.x1, table.label[size_t(i)]);
+            x = run.x1;
+        }
+        if (fillRest) std::fill(row + x, row + width, -1);
+    }
+}
+
+void AccumulateRuns(const RunTable& table, int first, CRect* rects, int32_t* counts) {
+    for (int r = 0; r < table.RowCount(); ++r) {
+        const int y = table.top + r;
+        const int32_t end = table.rowStart[size_t(r) + 1];
+        for (int32_t i = table.rowStart[size_t(r)]; i < end; ++i) {
+            const LabelRun& run = table.runs[size_t(i)];
+            const int k = table.label[size_t(i)] - first;
+            CRect& box = rects[k];
+            box.left = std::min<LONG>(box.left, run.x0);
+            box.right = std::max<LONG>(box.right, run.x1 - 1);
+            box.top = std::min<LONG>(box.top, y);
+            box.bottom = std::max<LONG>(box.bottom, y);
+            counts[k] += run.x1 - run.x0;
+        }
+    }
+}
+
+}  // namespace px::detail
