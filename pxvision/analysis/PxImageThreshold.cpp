@@ -1,0 +1,222 @@
+// CPxImageThreshold: band and automatic tiled thresholds (see PxImageThreshold.h).
+//
+// The band threshold and the masked copy walk the area of interest by its spans (the region's
+// runs), so the cost follows the area; the tiled threshold writes whole tiles, as its
+// definition says, and takes each tile's best bin from that tile's own histogram.
+#include "pxvision/analysis/PxImageThreshold.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "pxvision/analysis/PxHistogram.h"
+#include "pxvision/image/PxAOISpans.h"
+#include "pxvision/image/PxImageUtil.h"
+
+CPxImageThreshold::CPxImageThreshold() {
+    OnConstructed();
+}
+
+CPxImageThreshold::CPxImageThreshold(CPxImage* image) {
+    OnConstructed();
+    SetImage(image);
+}
+
+CPxImageThreshold::CPxImageThreshold(const CPxImageThreshold& other) {
+    OnConstructed();
+    *this = other;
+}
+
+CPxImageThreshold& CPxImageThreshold::operator=(const CPxImageThreshold& other) {
+    if (this == &other) return *this;
+    Clean();
+    m_pSource = other.m_pSource;
+    if (other.m_bOwnGray && other.m_pGray) {
+        // A grey image of its own: each object frees only what it made.
+        m_pGray = new CPxImage(*other.m_pGray);
+        m_bOwnGray = 1;
+    } else {
+        m_pGray = other.m_pGray;
+    }
+    m_AOIRect = other.m_AOIRect;
+    if (other.m_AOIMask.CheckCreated()) {
+        m_AOIMask.Create(other.m_AOIMask);
+    } else {
+        m_AOIMask.Destroy();
+    }
+    m_nWhiteCount = other.m_nWhiteCount;
+    return *this;
+}
+
+CPxImageThreshold::~CPxImageThreshold() {
+    Clean();
+}
+
+void CPxImageThreshold::OnConstructed() {
+    m_pSource = nullptr;
+    m_pGray = nullptr;
+    m_AOIRect = CRect(0, 0, 0, 0);
+    m_bOwnGray = 0;
+    m_nWhiteCount = 0;
+}
+
+void CPxImageThreshold::Clean() {
+    if (m_bOwnGray) delete m_pGray;
+    m_pGray = nullptr;
+    m_bOwnGray = 0;
+}
+
+int CPxImageThreshold::CreateGrayImage() {
+    CPxImage* grey = new CPxImage;
+    if (!CPxImageUtil::ChangeCM(*grey, PXCM_GRAY8, *m_pSource)) {
+        delete grey;
+        return 0;
+    }
+    grey->SetImageInfo(m_pSource->GetImageInfo());
+    m_pGray = grey;
+    m_bOwnGray = 1;
+    return 1;
+}
+
+int CPxImageThreshold::SetImage(CPxImage* image) {
+    Clean();
+    m_pSource = image;
+    m_nWhiteCount = 0;
+    m_AOIRect = CRect(0, 0, 0, 0);
+    m_AOIMask.Destroy();
+    if (!image) return 1;
+    if (image->GetColorModel() == PXCM_GRAY8) {
+        m_pGray = image;
+    } else if (!CreateGrayImage()) {
+        m_pSource = nullptr;
+        return 0;
+    }
+    image->GetAOIInfo(m_AOIRect, m_AOIMask);
+    return 1;
+}
+
+int CPxImageThreshold::prepareBinary(CPxBImage& dst) const {
+    if (!dst.CheckCreated()) {
+        dst.Create(m_pGray->Width(), m_pGray->Height(), 1);
+        dst.SetImageInfo(m_pGray->GetImageInfo());
+        return 1;
+    }
+    return dst.GetBitCount() == 8 && dst.Width() >= m_pGray->Width() &&
+           dst.Height() >= m_pGray->Height();
+}
+
+int CPxImageThreshold::GetBinaryImage(CPxBImage& dst, int low, int high, int clearOutside) {
+    if (!m_pGray || !prepareBinary(dst)) return 0;
+    const px::AOISpans spans = px::AOISpans::FromMask(m_AOIMask, m_AOIRect);
+    int64_t white = 0;
+    for (int y = spans.Bounds().top; y < spans.Bounds().bottom; ++y) {
+        const uint8_t* g = m_pGray->Get2DData()[y];
+        uint8_t* d = dst.Get2DData()[y];
+        spans.ForEachSpan(y, [&](int x0, int x1) {
+            int n = 0;
+            for (int x = x0; x < x1; ++x) {
+                const bool in = g[x] >= low && g[x] <= high;
+                n += in;
+                d[x] = in ? 255 : (clearOutside ? 0 : d[x]);
+            }
+            white += n;
+        });
+    }
+    m_nWhiteCount = int(white);
+    return 1;
+}
+
+namespace {
+
+// The tile cuts from..to in parts: from + floor(i / parts * (to - from)), i = 0 .. parts.
+std::vector<int> TileCuts(int from, int to, int parts) {
+    std::vector<int> cuts(size_t(parts) + 1);
+    for (int i = 0; i <= parts; ++i)
+        cuts[size_t(i)] = from + int(double(i) / parts * double(to - from));
+    return cuts;
+}
+
+}  // namespace
+
+int CPxImageThreshold::GetPartialBinaryImage(CPxBImage& dst, int parts) {
+    if (!m_pGray || parts < 1) return 0;
+    CPxHistogram global;
+    global.SetImage(*m_pGray);
+    if (global.FindBestBinPos() == -1) return 0;
+    if (!prepareBinary(dst)) return 0;
+    const int low = global.GetBestBinPosPrevMaxima();
+    const int high = global.GetBestBinPosNextMaxima();
+
+    const CRect& a = m_AOIRect;
+    const std::vector<int> xs = TileCuts(a.left, a.right, parts);
+    const std::vector<int> ys = TileCuts(a.top, a.bottom, parts);
+    CPxHistogram local;
+    int64_t white = 0;
+    for (int ix = 0; ix < parts; ++ix) {
+        for (int iy = 0; iy < parts; ++iy) {
+            CRect tile(xs[size_t(ix)], ys[size_t(iy)], xs[size_t(ix) + 1], ys[size_t(iy) + 1]);
+            const int t = local.FindLocalBestBinPos(*m_pGray, tile, low, high);
+            for (int y = tile.top; y < tile.bottom; ++y) {
+                const uint8_t* g = m_pGray->Get2DData()[y];
+                uint8_t* d = dst.Get2DData()[y];
+                int n = 0;
+                for (int x = tile.left; x < tile.right; ++x) {
+                    const bool on = g[x] >= t;
+                    n += on;
+                    d[x] = on ? 255 : 0;
+                }
+                white += n;
+            }
+        }
+    }
+    m_nWhiteCount = int(white);
+    return 1;
+}
+
+int CPxImageThreshold::GetThresholdImage(CPxImage& dst, int low, int high) {
+    if (!m_pSource || !m_pGray) return 0;
+    if (&dst != m_pSource) dst.Create(*m_pSource);
+    const int bytes = std::max(1, dst.GetBitCount() / 8);
+    const CRect r = m_AOIRect & m_pGray->GetRect();
+    for (int y = r.top; y < r.bottom; ++y) {
+        const uint8_t* g = m_pGray->Get2DData()[y];
+        const uint8_t* m = m_AOIMask.Get2DData()[y];
+        uint8_t* d = dst.Get2DData()[y];
+        for (int x = r.left; x < r.right; ++x) {
+            if (m[x] != 0 && g[x] >= low && g[x] <= high) continue;
+            std::memset(d + size_t(x) * bytes, 0, size_t(bytes));
+        }
+    }
+    return 1;
+}
+
+double CPxImageThreshold::GetWhitePercent() const {
+    if (!m_pGray || m_pGray->Height() == 0 || m_pGray->Width() == 0) return 0.0;
+    return double(m_nWhiteCount) / (double(m_pGray->Width()) * m_pGray->Height());
+}
+
+int CPxImageThreshold::InvertImage() {
+    if (!m_pGray) return 0;
+    for (int y = 0; y < m_pGray->Height(); ++y) {
+        uint8_t* row = m_pGray->Get2DData()[y];
+        for (int x = 0; x < m_pGray->Width(); ++x) row[x] = uint8_t(255 - row[x]);
+    }
+    return 1;
+}
+
+int CPxImageThreshold::EraseBorder(int k) {
+    if (!m_pGray) return 0;
+    const int w = m_pGray->Width(), h = m_pGray->Height();
+    if (k <= 0) return 1;
+    const int kx = std::min(k, w), ky = std::min(k, h);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = m_pGray->Get2DData()[y];
+        if (y < ky || y >= h - ky) {
+            std::memset(row, 0, size_t(w));
+            continue;
+        }
+        std::memset(row, 0, size_t(kx));
+        std::memset(row + (w - kx), 0, size_t(kx));
+    }
+    return 1;
+}
