@@ -1,8 +1,7 @@
 // CPxSegmentationInfo: the segmentation settings and their 16-byte file (see PxSegmentation.h).
-#include <cstdio>
-#include <cstring>
 
 #include "pxvision/objects/PxSegmentation.h"
+#include "pxvision/platform/PxSafeFile.h"
 
 namespace {
 
@@ -35,20 +34,23 @@ int CPxSegmentationInfo::Save(const char* path) const {
     PutLE32(bytes + 4, removeBorder);
     PutLE32(bytes + 8, fillHoles);
     PutLE32(bytes + 12, minSize);
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return 0;
-    const bool written = std::fwrite(bytes, 1, kFileSize, f) == kFileSize;
-    return (std::fclose(f) == 0 && written) ? 1 : 0;
+    // Written beside the old file and renamed over it: a failed write keeps the old settings.
+    return px::WriteFileAtomically(path, [&](CFile& file) {
+        file.Write(bytes, UINT(kFileSize));
+        return true;
+    }) ? 1 : 0;
 }
 
 int CPxSegmentationInfo::Load(const char* path) {
     if (!path) return 0;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return 0;
     unsigned char bytes[kFileSize];
-    const size_t got = std::fread(bytes, 1, kFileSize, f);
-    std::fclose(f);
-    if (got != kFileSize) return 0;
+    try {
+        CFile file;
+        if (!px::OpenRegularFile(file, path)) return 0;
+        if (file.Read(bytes, UINT(kFileSize)) != kFileSize) return 0;
+    } catch (const CFileException&) {
+        return 0;
+    }
     CPxSegmentationInfo read;
     read.neighbor = GetLE32(bytes);
     read.removeBorder = GetLE32(bytes + 4);

@@ -191,10 +191,10 @@ TEST(Segmentation, CentreRegionAndObjectMasks) {
     objtest::FromPicture(u, {".....", ".#.#.", ".#.#.", ".###.", "....."});
     ASSERT_EQ(seg.Create(&u, 0), 1);
     std::vector<std::string> texts;
-    PxMessageSink previous = PxSetMessageSink(
+    px::MessageSink previous = px::SetMessageSink(
         [&](const char* text, const char*) { texts.push_back(text); });
     EXPECT_EQ(seg.GetSO(0)->GetMWCenter(), CPoint(2, -1));
-    PxSetMessageSink(previous);
+    px::SetMessageSink(previous);
     EXPECT_EQ(texts, (std::vector<std::string>{"Error in GetMWCenter in SegObject"}));
 }
 
