@@ -1,25 +1,20 @@
 // Geometric transforms: nearest and bilinear resizing 2048 -> 1024, bilinear resizing
 // 2048 -> 1400 (op 4), the 90-degree turn, the 180-degree turn (op 5) and the rotation by 45
-// degrees, beside OpenCV's
-// resize, rotate and warpAffine when it is installed and a memcpy of the image as the
-// memory-speed baseline.
+// degrees, beside OpenCV's resize, rotate and warpAffine when it is installed and a memcpy of
+// the image as the memory-speed baseline.
 //
-// Images are 2048 x 2048, 8-bit grey (argument 1) or 24-bit colour (argument 3), random
-// pixels. BM_Ratio times both libraries in the same loop and reports ratio = pxvision time /
-// OpenCV time (at most 1.0 is the aim), pxvision on its worker pool (px::SetThreadCount) and
-// OpenCV on one thread (argument cvthreads:1) or on its default thread pool (cvthreads:0);
-// BM_OpenCV runs on the default
-// pool. Both sides keep their output image across iterations (CPxImage::Create reuses a block of
+// Images are 2048 x 2048, 8-bit grey (argument ch:1) or 24-bit colour (ch:3), random pixels.
+// BM_SideBySide times both libraries in the same loop, both on one thread (threads:1) and both on
+// eight (threads:8), and reports ratio = pxvision time / OpenCV time (at most 1.0 is the aim).
+// Both sides keep their output image across iterations (CPxImage::Create reuses a block of
 // the same size, cv::Mat::create a buffer of the same size), so neither pays for fresh pages;
 // the 45-degree rotation also builds its area-of-interest mask each time, which OpenCV has not.
 // Mpix counts output pixels per second. The bilinear resize's message box is silenced.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstring>
-#include <random>
-#include <vector>
+#include <string>
 
+#include "bench/PxBenchSupport.h"
 #include "pxvision/image/PxImage.h"
 #include "pxvision/image/PxImageTransform.h"
 #include "pxvision/image/PxImageUtil.h"
@@ -35,18 +30,8 @@ namespace {
 constexpr int kSide = 2048;
 
 CPxImage MakeImage(int side, int channels) {
-    CPxImage image(channels == 3 ? PXCM_RGB24 : PXCM_GRAY8, side, side, 1);
-    std::mt19937 rng(7);
-    for (int y = 0; y < side; ++y) {
-        BYTE* row = image.GetLineData(y);
-        for (int i = 0; i < side * channels; ++i) row[i] = static_cast<BYTE>(rng());
-    }
-    return image;
-}
-
-void SetCounters(benchmark::State& state, double outPixels) {
-    state.counters["Mpix"] = benchmark::Counter(outPixels * double(state.iterations()) / 1e6,
-                                                benchmark::Counter::kIsRate);
+    return pxbench::MakeImage(channels == 3 ? PXCM_RGB24 : PXCM_GRAY8, side, side, pxbench::kNoise,
+                              7);
 }
 
 // The message box of the bilinear resize, silenced for the whole run.
@@ -96,17 +81,14 @@ void RunOurs(Op op, CPxImage& src, CPxImage& out, CPxImageTransform& transform) 
 }
 
 void BM_Memcpy(benchmark::State& state) {
-    CPxImage image = MakeImage(kSide, int(state.range(0)));
-    std::vector<BYTE> dst(image.GetDataSizeBytes());
-    for (auto _ : state) {
-        std::memcpy(dst.data(), image.GetData(), dst.size());
-        benchmark::ClobberMemory();
-    }
-    SetCounters(state, double(kSide) * kSide);
+    pxbench::BothOnThreads threads(int(state.range(1)));
+    const CPxImage image = MakeImage(kSide, int(state.range(0)));
+    pxbench::MemcpyBaseline(state, image, true);
 }
-BENCHMARK(BM_Memcpy)->Arg(1)->Arg(3);
+BENCHMARK(BM_Memcpy)->ArgNames({"ch", "threads"})->ArgsProduct({{1, 3}, {1, 8}});
 
 void BM_Pxvision(benchmark::State& state) {
+    pxbench::BothOnThreads threads(int(state.range(2)));
     const Op op = Op(state.range(0));
     CPxImage src = MakeImage(kSide, int(state.range(1)));
     CPxImage out;
@@ -116,24 +98,17 @@ void BM_Pxvision(benchmark::State& state) {
         RunOurs(op, src, out, transform);
         benchmark::DoNotOptimize(out.GetData());
     }
-    SetCounters(state, OutPixels(op));
+    pxbench::SetMpix(state, OutPixels(op));
 }
 BENCHMARK(BM_Pxvision)
-    ->ArgNames({"op", "ch"})
-    ->ArgsProduct({{kNearest, kBilinear, kTurn90, kRotate45, kBilinearOdd, kTurn180}, {1, 3}})
+    ->ArgNames({"op", "ch", "threads"})
+    ->ArgsProduct({{kNearest, kBilinear, kTurn90, kRotate45, kBilinearOdd, kTurn180},
+                   {1, 3},
+                   {1, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 #if defined(PXV_HAVE_OPENCV)
-cv::Mat ToMat(const CPxImage& image) {
-    const int type = image.GetByteCount() == 3 ? CV_8UC3 : CV_8UC1;
-    cv::Mat m(image.Height(), image.Width(), type);
-    for (int y = 0; y < image.Height(); ++y) {
-        std::memcpy(m.ptr(y), image.GetLineData(y), size_t(image.Width()) * image.GetByteCount());
-    }
-    return m;
-}
-
 // The same operation in OpenCV: resize (nearest, linear), rotate, and warpAffine (nearest) with
 // the matrix of the 45-degree turn about the centre onto the enlarged canvas.
 void RunOpenCV(Op op, const cv::Mat& src, cv::Mat& out) {
@@ -165,62 +140,40 @@ void RunOpenCV(Op op, const cv::Mat& src, cv::Mat& out) {
     }
 }
 
-void BM_OpenCV(benchmark::State& state) {
-    const Op op = Op(state.range(0));
-    CPxImage image = MakeImage(kSide, int(state.range(1)));
-    const cv::Mat src = ToMat(image);
-    cv::Mat out;
-    for (auto _ : state) {
-        RunOpenCV(op, src, out);
-        benchmark::DoNotOptimize(out.data);
-    }
-    SetCounters(state, OutPixels(op));
-}
-BENCHMARK(BM_OpenCV)
-    ->ArgNames({"op", "ch"})
-    ->ArgsProduct({{kNearest, kBilinear, kTurn90, kRotate45, kBilinearOdd, kTurn180}, {1, 3}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
-// Both in one loop, so the ratio compares runs under the same machine load.
-void BM_Ratio(benchmark::State& state) {
-    const Op op = Op(state.range(0));
-    const int previousThreads = cv::getNumThreads();
-    if (state.range(2) == 1) cv::setNumThreads(1);
-    CPxImage image = MakeImage(kSide, int(state.range(1)));
-    const cv::Mat src = ToMat(image);
+// Both in one loop on the same thread count. OpenCV reads a top-down copy of the source (a
+// rotation is not symmetric under the vertical flip of a zero-copy view of bottom-up rows).
+// The turns compute exactly what OpenCV does: the check compares every byte of them; for the
+// others it checks the output sizes.
+void BM_SideBySide(benchmark::State& state) {
+    const Op op = Op(state.range(1));
+    CPxImage image = MakeImage(kSide, int(state.range(2)));
+    const cv::Mat src = pxbench::TopDownCopy(image);
     cv::Mat theirs;
     CPxImage ours;
     CPxImageTransform transform;
     transform.SetImage(&image);
-    using Clock = std::chrono::steady_clock;
-    Clock::duration tOurs{}, tTheirs{};
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        RunOurs(op, image, ours, transform);
-        benchmark::DoNotOptimize(ours.GetData());
-        const auto t1 = Clock::now();
-        RunOpenCV(op, src, theirs);
-        benchmark::DoNotOptimize(theirs.data);
-        const auto t2 = Clock::now();
-        tOurs += t1 - t0;
-        tTheirs += t2 - t1;
-    }
-    // The turns compute exactly what OpenCV does: check that the work is equal.
-    if ((op == kTurn90 || op == kTurn180) &&
-        std::memcmp(theirs.ptr(5), ours.GetLineData(5), size_t(ours.Width())) != 0) {
-        cv::setNumThreads(previousThreads);
-        state.SkipWithError("turns differ");
-        return;
-    }
-    state.counters["ratio"] = double(tOurs.count()) / double(tTheirs.count());
-    cv::setNumThreads(previousThreads);
+    pxbench::SideBySide(
+        state, OutPixels(op),
+        [&] {
+            RunOurs(op, image, ours, transform);
+            benchmark::DoNotOptimize(ours.GetData());
+        },
+        [&] {
+            RunOpenCV(op, src, theirs);
+            benchmark::DoNotOptimize(theirs.data);
+        },
+        [&]() -> std::string {
+            if (op == kTurn90 || op == kTurn180) return pxbench::SameBytesTopDown(ours, theirs);
+            if (theirs.cols != ours.Width() || theirs.rows != ours.Height())
+                return "output sizes differ";
+            return "";
+        });
 }
-BENCHMARK(BM_Ratio)
-    ->ArgNames({"op", "ch", "cvthreads"})
-    ->ArgsProduct({{kNearest, kBilinear, kTurn90, kRotate45, kBilinearOdd, kTurn180},
-                   {1, 3},
-                   {1, 0}})
+BENCHMARK(BM_SideBySide)
+    ->ArgNames({"threads", "op", "ch"})
+    ->ArgsProduct({{1, 8},
+                   {kNearest, kBilinear, kTurn90, kRotate45, kBilinearOdd, kTurn180},
+                   {1, 3}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 #endif

@@ -18,6 +18,14 @@ namespace {
 
 using RowKernel = void (*)(uint8_t* dst, const uint8_t* src, int width);
 
+// Work per pixel in the worker pool's units (px::kParallelMinChunkWork), from the one-thread
+// times per pixel: the HSI conversions cost about ten (RGB -> HSI) and twenty to eighty
+// (HSI -> RGB, table misses on noisy images) times a grey conversion, so they share out
+// images that a grey conversion runs alone.
+constexpr int64_t kPointWork = 1;
+constexpr int64_t kRgbToHsiWork = 8;
+constexpr int64_t kHsiToRgbWork = 16;
+
 // What a conversion accepts (one or two source models; PXCM_NONE fills the second place, and
 // no created image has that model) and produces.
 struct Models {
@@ -37,13 +45,14 @@ bool accepts(const CPxImage& src, Models models) {
 // The prologue and row loop of every re-creating conversion. `kernel` is called once per row
 // as kernel(dst row, src row, width).
 template <class Kernel>
-int convert(CPxImage& dst, const CPxImage& src, const Conversion& c, Kernel&& kernel) {
+int convert(CPxImage& dst, const CPxImage& src, const Conversion& c, Kernel&& kernel,
+            int64_t workPerPixel = kPointWork) {
     if (!accepts(src, c.sources)) return 0;
     if (&dst == &src) {
         // Re-creating the destination would free the source: convert into a temporary, then
         // copy it in through the destination's own virtual Create.
         CPxImage result;
-        convert(result, src, c, kernel);
+        convert(result, src, c, kernel, workPerPixel);
         dst.Create(static_cast<const CPxImage&>(result));
         return 1;
     }
@@ -56,7 +65,7 @@ int convert(CPxImage& dst, const CPxImage& src, const Conversion& c, Kernel&& ke
     // a pixel (and every kernel the row padding) unwritten: each row is zeroed first, so no byte
     // the memory held before reaches the result (the fourth byte is 0, as ChangeCM gives).
     const size_t rowBytes = dst.GetDataWidthBytes();
-    px::ParallelRows(0, src.Height(), w, [&](int y0, int y1) {
+    px::ParallelRows(0, src.Height(), w * workPerPixel, [&](int y0, int y1) {
         for (int y = y1 - 1; y >= y0; --y) {
             std::memset(dst.GetLineData(y), 0, rowBytes);
             kernel(dst.GetLineData(y), src.GetLineData(y), w);
@@ -152,7 +161,7 @@ bool rowsIndependent(unsigned char** dst, const unsigned char* const* src, int h
 // colour bytes, else 1. dstStep and srcStep are the pixel sizes of the two sides (1 or step).
 template <class Kernel>
 int eachRow(unsigned char** dst, const unsigned char* const* src, int width, int height, int step,
-            int dstStep, int srcStep, Kernel&& kernel) {
+            int dstStep, int srcStep, int64_t workPerPixel, Kernel&& kernel) {
     if (step < 3) return 0;
     if (!dst || !src || width <= 0 || height <= 0) return 1;
     // Rows are independent: visit them in ascending memory order of the destination (a row
@@ -166,10 +175,11 @@ int eachRow(unsigned char** dst, const unsigned char* const* src, int width, int
     };
     // The tables are the caller's: rows are shared out only when no row writes what another
     // one reads or writes, so the result is the same as row by row.
-    if (px::detail::ParallelChunkCount(height, width) > 1 &&
+    const int64_t workPerRow = width * workPerPixel;
+    if (px::detail::ParallelChunkCount(height, workPerRow) > 1 &&
         rowsIndependent(dst, src, height, dstStep == 1 ? size_t(width) : pixelRowBytes(width, step),
                         srcStep == 1 ? size_t(width) : pixelRowBytes(width, step))) {
-        px::ParallelRows(0, height, width, rows);
+        px::ParallelRows(0, height, workPerRow, rows);
     } else {
         rows(0, height);
     }
@@ -253,19 +263,19 @@ int G16toG8(CPxImage& dst, const CPxImage& src, int scale) {
 }
 
 int RGBtoHSI(CPxImage& dst, const CPxImage& src) {
-    return convert(dst, src, {kRgbSources, PXCM_HSI24}, rgbToHsi<3>);
+    return convert(dst, src, {kRgbSources, PXCM_HSI24}, rgbToHsi<3>, kRgbToHsiWork);
 }
 
 int RGBA2HSIA(CPxImage& dst, const CPxImage& src) {
-    return convert(dst, src, {kRgbaSources, PXCM_HSIA32}, rgbToHsi<4>);
+    return convert(dst, src, {kRgbaSources, PXCM_HSIA32}, rgbToHsi<4>, kRgbToHsiWork);
 }
 
 int HSItoRGB(CPxImage& dst, const CPxImage& src) {
-    return convert(dst, src, {{PXCM_HSI24, PXCM_NONE}, PXCM_RGB24}, hsiToRgb<3>);
+    return convert(dst, src, {{PXCM_HSI24, PXCM_NONE}, PXCM_RGB24}, hsiToRgb<3>, kHsiToRgbWork);
 }
 
 int HSIA2RGBA(CPxImage& dst, const CPxImage& src) {
-    return convert(dst, src, {{PXCM_HSIA32, PXCM_NONE}, PXCM_RGBA32}, hsiToRgb<4>);
+    return convert(dst, src, {{PXCM_HSIA32, PXCM_NONE}, PXCM_RGBA32}, hsiToRgb<4>, kHsiToRgbWork);
 }
 
 int MakeRGBA(CPxImage& dst, const CPxImage& src) {
@@ -293,7 +303,7 @@ int MakeRGBA(CPxImage& dst, const CPxImage& src) {
 
 int RGBtoG(unsigned char** dst, const unsigned char* const* src, int width, int height,
            int bytesPerPixel) {
-    return eachRow(dst, src, width, height, bytesPerPixel, 1, bytesPerPixel,
+    return eachRow(dst, src, width, height, bytesPerPixel, 1, bytesPerPixel, kPointWork,
                    [bytesPerPixel](uint8_t* d, const uint8_t* s, int w) {
                        px::detail::RgbToGrayRow(d, s, w, bytesPerPixel);
                    });
@@ -301,7 +311,7 @@ int RGBtoG(unsigned char** dst, const unsigned char* const* src, int width, int 
 
 int GtoRGB(unsigned char** dst, const unsigned char* const* src, int width, int height,
            int bytesPerPixel) {
-    return eachRow(dst, src, width, height, bytesPerPixel, bytesPerPixel, 1,
+    return eachRow(dst, src, width, height, bytesPerPixel, bytesPerPixel, 1, kPointWork,
                    [bytesPerPixel](uint8_t* d, const uint8_t* s, int w) {
                        px::detail::GrayToRgbRow(d, s, w, bytesPerPixel);
                    });
@@ -310,7 +320,7 @@ int GtoRGB(unsigned char** dst, const unsigned char* const* src, int width, int 
 int RGBtoHSI(unsigned char** dst, const unsigned char* const* src, int width, int height,
              int bytesPerPixel) {
     return eachRow(dst, src, width, height, bytesPerPixel, bytesPerPixel, bytesPerPixel,
-                   [bytesPerPixel](uint8_t* d, const uint8_t* s, int w) {
+                   kRgbToHsiWork, [bytesPerPixel](uint8_t* d, const uint8_t* s, int w) {
                        px::detail::RgbToHsiRow(d, s, w, bytesPerPixel);
                    });
 }
@@ -318,7 +328,7 @@ int RGBtoHSI(unsigned char** dst, const unsigned char* const* src, int width, in
 int HSItoRGB(unsigned char** dst, const unsigned char* const* src, int width, int height,
              int bytesPerPixel) {
     return eachRow(dst, src, width, height, bytesPerPixel, bytesPerPixel, bytesPerPixel,
-                   [bytesPerPixel](uint8_t* d, const uint8_t* s, int w) {
+                   kHsiToRgbWork, [bytesPerPixel](uint8_t* d, const uint8_t* s, int w) {
                        px::detail::HsiToRgbRow(d, s, w, bytesPerPixel);
                    });
 }
