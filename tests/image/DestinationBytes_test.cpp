@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "pxvision/image/PxColorConvert.h"
 #include "pxvision/image/PxImageUtil.h"
+#include "tests/support/PxTestImages.h"
 
 namespace {
 
@@ -41,10 +41,7 @@ const Case kCases[] = {
 constexpr int kWidth = 7, kHeight = 5;
 
 CPxImage randomImage(PXT_ColorModel model) {
-    CPxImage img(model, kWidth, kHeight, 0);
-    std::mt19937 rng{unsigned(model)};
-    for (DWORD i = 0; i < img.GetDataSizeBytes(); ++i) img.GetData()[i] = uint8_t(rng() | 1);
-    return img;
+    return pxtest::RandomImage(model, kWidth, kHeight, unsigned(model));
 }
 
 // The bytes no pixel value defines: the fourth byte of a 4-byte pixel made from three
