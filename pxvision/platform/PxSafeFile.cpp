@@ -60,11 +60,18 @@ std::string resolvedTarget(const char* target) {
     return target;
 }
 
-std::string uniqueSuffix() {
+// A fresh name beside the target: "<target>.<pid>-<n>-<random>.tmp", or ".pxv.<pid>-..." in
+// the target's folder when the target's own name leaves no room for the suffix.
+std::string newNameBeside(const std::string& target) {
     static std::atomic<unsigned> counter{0};
     static thread_local std::mt19937 random{std::random_device{}()};
-    return "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + "-" +
-           std::to_string(random() & 0xFFFFFu) + ".tmp";
+    const std::string suffix = "." + std::to_string(::getpid()) + "-" +
+                               std::to_string(counter.fetch_add(1)) + "-" +
+                               std::to_string(random() & 0xFFFFFu) + ".tmp";
+    const size_t slash = target.rfind('/');
+    const size_t nameLength = target.size() - (slash == std::string::npos ? 0 : slash + 1);
+    if (nameLength + suffix.size() <= NAME_MAX) return target + suffix;
+    return target.substr(0, slash == std::string::npos ? 0 : slash + 1) + ".pxv" + suffix;
 }
 
 }  // namespace
@@ -132,7 +139,7 @@ BOOL SafeFileWriter::Open(const char* target, UINT openFlags, CFileException* er
     }
     const mode_t mode = exists ? (st.st_mode & 07777) : 0666;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temp = finalPath + uniqueSuffix();
+        const std::string temp = newNameBeside(finalPath);
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                               exists ? 0600 : mode);
         if (fd < 0) {

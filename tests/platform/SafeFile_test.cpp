@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -80,6 +81,15 @@ TEST(SafeFileWriter, CommitReplacesTheTargetKeepingItsRightsAndLinks) {
     ASSERT_EQ(::lstat(dir.file("alias").c_str(), &lst), 0);
     EXPECT_TRUE(S_ISLNK(lst.st_mode)) << "the link is kept, the file it names replaced";
     EXPECT_EQ(namesIn(dir.path()).size(), 2u) << "no file left beside the target";
+
+    // A name as long as the folder allows still leaves room for the new file beside it.
+    const std::string longName = dir.file(std::string(NAME_MAX, 'n'));
+    EXPECT_TRUE(px::WriteFileAtomically(longName.c_str(), [](CFile& f) {
+        f.Write("long", 4);
+        return true;
+    }));
+    EXPECT_EQ(pxtest::readFile(longName), "long");
+    EXPECT_EQ(namesIn(dir.path()).size(), 3u);
 }
 
 TEST(SafeFileWriter, AbortAndFailedWritesLeaveTheTargetAsItWas) {
