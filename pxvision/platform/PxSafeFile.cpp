@@ -146,8 +146,13 @@ BOOL SafeFileWriter::Open(const char* target, UINT openFlags, CFileException* er
             if (errno == EEXIST) continue;
             return fail(errno, target);
         }
-        // An existing target's access rights carry over (the umask does not apply to them).
-        if (exists) ::fchmod(fd, mode);
+        // An existing target's owner (where the user may give it) and access rights carry
+        // over; the umask does not apply to them.
+        if (exists) {
+            if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
+                (void)!::fchown(fd, st.st_uid, st.st_gid);
+            ::fchmod(fd, mode);
+        }
         m_hFile = fd;
         m_path = temp.c_str();
         m_target = finalPath.c_str();

@@ -31,8 +31,9 @@ PX_API bool OpenRegularFile(CFile& file, const char* path, std::string* reason =
 
 // A file written beside its target and renamed over it on Commit. Open creates the new file
 // "<target>.<random>.tmp" in the target's folder with O_EXCL and O_NOFOLLOW (mode 0666 less the
-// umask, or the mode of an existing target); Write, Seek and the other CFile operations then
-// work on it. Commit writes it to disk (fsync), closes it and renames it over the target, then
+// umask, or the mode and, where the user may give it, the owner of an existing target); Write,
+// Seek and the other CFile operations then work on it. The folder must be writable: a file in
+// a folder the user cannot write to cannot be replaced safely, and Open fails. Commit writes it to disk (fsync), closes it and renames it over the target, then
 // syncs the folder; any failure raises CFileException naming the target and removes the new
 // file. Abort, or destroying an uncommitted writer, removes the new file; the target is never
 // touched before the rename. A target that exists and is a named pipe, terminal or device has

@@ -154,8 +154,11 @@ TEST(FileArray, UnsafeFolderIsRefused) {
         {"folder of another owner",
          [](const std::string&, const std::string& folder) {
              ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-             if (::geteuid() == 0) ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
-             else ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);  // not private either way
+             if (::geteuid() == 0) {
+                 ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+             } else {
+                 ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);  // not private either way
+             }
          }},
         {"plain file in its place",
          [](const std::string&, const std::string& folder) {

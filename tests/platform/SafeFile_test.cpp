@@ -67,6 +67,10 @@ TEST(SafeFileWriter, CommitReplacesTheTargetKeepingItsRightsAndLinks) {
     const std::string target = dir.file("out.txt");
     ASSERT_TRUE(pxtest::writeFile(target, "old contents"));
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    const bool root = ::geteuid() == 0;  // root can keep another user's file theirs
+    if (root) {
+        ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+    }
     ASSERT_EQ(::symlink("out.txt", dir.file("alias").c_str()), 0);
 
     px::SafeFileWriter w;
@@ -78,6 +82,9 @@ TEST(SafeFileWriter, CommitReplacesTheTargetKeepingItsRightsAndLinks) {
     struct stat st, lst;
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+    }
     ASSERT_EQ(::lstat(dir.file("alias").c_str(), &lst), 0);
     EXPECT_TRUE(S_ISLNK(lst.st_mode)) << "the link is kept, the file it names replaced";
     EXPECT_EQ(namesIn(dir.path()).size(), 2u) << "no file left beside the target";
