@@ -3,14 +3,15 @@
 #include "pxvision/image/PxColorKernels.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
-// On x86-64 the 24-bit grey kernels and RGB -> HSI have AVX2 versions, chosen once per process
-// when the processor has AVX2 (and not disabled by ForceBaselineColorKernels, for tests).
+#include "pxvision/image/PxCpu.h"
+
+// On x86-64 the 24-bit grey kernels and RGB -> HSI have AVX2 versions, chosen by the processor
+// switch (px::UseAvx2: the processor has AVX2 and the baseline-only setting is off).
 // Everything else is plain code that the compiler vectorises for the baseline.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(PXV_SIMD_PORTABLE)
 #define PX_HAVE_AVX2_KERNELS 1
@@ -128,19 +129,6 @@ __attribute__((target("avx2"))) void grayToRgb3Avx2(uint8_t* dst, const uint8_t*
     for (; x < width; ++x) dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = src[x];
 }
 
-bool detectAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-#endif
-
-std::atomic<bool> g_baselineOnly{false};
-
-#if PX_HAVE_AVX2_KERNELS
-bool useAvx2() {
-    static const bool has = detectAvx2();
-    return has && !g_baselineOnly.load(std::memory_order_relaxed);
-}
 #endif
 
 // --- HSI tables
@@ -320,14 +308,10 @@ __attribute__((target("avx2"))) int rgbToHsiAvx2(uint8_t* dst, const uint8_t* sr
 
 }  // namespace
 
-void ForceBaselineColorKernels(bool baselineOnly) {
-    g_baselineOnly.store(baselineOnly, std::memory_order_relaxed);
-}
-
 void RgbToGrayRow(uint8_t* dst, const uint8_t* src, int width, int step) {
     if (step == 3) {
 #if PX_HAVE_AVX2_KERNELS
-        if (useAvx2()) return rgbToGray3Avx2(dst, src, width);
+        if (px::UseAvx2()) return rgbToGray3Avx2(dst, src, width);
 #endif
         rgbToGray3(dst, src, width);
     } else if (step == 4) {
@@ -340,7 +324,7 @@ void RgbToGrayRow(uint8_t* dst, const uint8_t* src, int width, int step) {
 void GrayToRgbRow(uint8_t* dst, const uint8_t* src, int width, int step) {
     if (step == 3) {
 #if PX_HAVE_AVX2_KERNELS
-        if (useAvx2()) return grayToRgb3Avx2(dst, src, width);
+        if (px::UseAvx2()) return grayToRgb3Avx2(dst, src, width);
 #endif
         grayToRgb3(dst, src, width);
     } else if (step == 4) {
@@ -354,7 +338,7 @@ void RgbToHsiRow(uint8_t* dst, const uint8_t* src, int width, int step) {
     const ForwardTables& t = forward();
     int x = 0;
 #if PX_HAVE_AVX2_KERNELS
-    if ((step == 3 || step == 4) && useAvx2()) {
+    if ((step == 3 || step == 4) && px::UseAvx2()) {
         x = rgbToHsiAvx2(dst, src, width, step, t);
         src += static_cast<ptrdiff_t>(x) * step;
         dst += static_cast<ptrdiff_t>(x) * step;

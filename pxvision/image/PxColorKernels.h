@@ -3,7 +3,7 @@
 // Each kernel converts one row of `width` pixels with a fixed step, chosen once per image (no
 // per-pixel branch on the model). The grey kernels are plain integer loops that the compiler
 // vectorises; the 24-bit grey kernels and RGB -> HSI also have AVX2 versions on x86-64, used
-// when the processor has it. Both versions give identical bytes.
+// when the processor switch allows (px::UseAvx2, PxCpu.h). Both versions give identical bytes.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +12,6 @@
 
 namespace px {
 namespace detail {
-
-// Restricts the kernels to the baseline versions (true) or lets them use the best the processor
-// offers (false, the default): lets tests check both against the same oracle.
-PX_API void ForceBaselineColorKernels(bool baselineOnly);
 
 // grey = (117 B + 601 G + 306 R) >> 10 from pixels of `step` bytes (blue, green, red first).
 void RgbToGrayRow(uint8_t* dst, const uint8_t* src, int width, int step);

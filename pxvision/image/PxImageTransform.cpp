@@ -11,7 +11,6 @@
 #include "pxvision/image/PxImageTransform.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,12 +20,13 @@
 #include <vector>
 
 #include "pxvision/frame/PxTimeCounter.h"
+#include "pxvision/image/PxCpu.h"
 #include "pxvision/image/PxImageUtil.h"
 #include "pxvision/image/PxParallel.h"
 #include "pxvision/platform/PxMessageBox.h"
 
-// On x86-64 the 8-bit rows have AVX2 versions (explicit intrinsics, no FMA), chosen once per
-// process when the processor has AVX2 and not disabled by ForceBaselineResizeKernels.
+// On x86-64 the 8-bit rows have AVX2 versions (explicit intrinsics, no FMA), chosen by the
+// processor switch (px::UseAvx2: the processor has AVX2 and the baseline-only setting is off).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(PXV_SIMD_PORTABLE)
 #define PX_HAVE_AVX2_RESIZE 1
 #include <immintrin.h>
@@ -35,18 +35,6 @@
 #endif
 
 namespace {
-
-std::atomic<bool> g_baselineOnly{false};
-
-#if PX_HAVE_AVX2_RESIZE
-bool useAvx2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has && !g_baselineOnly.load(std::memory_order_relaxed);
-}
-#endif
 
 // For 8-bit samples: a block of output samples whose taps all lie in the 32 bytes of the
 // source row from base on, picked by two byte shuffles of the window's halves (0x80: none).
@@ -265,7 +253,7 @@ template <class T>
 void leftTaps(T* d, const T* s, const ColumnTaps& t, int n) {
 #if PX_HAVE_AVX2_RESIZE
     if constexpr (std::is_same_v<T, uint8_t>) {
-        if (useAvx2()) return leftTapsRow8Avx2(d, s, t, n);
+        if (px::UseAvx2()) return leftTapsRow8Avx2(d, s, t, n);
     }
 #endif
     for (int k = 0; k < n; ++k) d[k] = s[t.a[size_t(k)]];
@@ -275,7 +263,7 @@ template <class T, class A>
 void rowH(A* out, const T* s, const ColumnTaps& t, int n) {
 #if PX_HAVE_AVX2_RESIZE
     if constexpr (std::is_same_v<T, uint8_t>) {
-        if (useAvx2()) return horizontalRow8Avx2(out, s, t, n);
+        if (px::UseAvx2()) return horizontalRow8Avx2(out, s, t, n);
     }
 #endif
     horizontalRow<T, A>(out, s, t, n);
@@ -285,7 +273,7 @@ template <class T, class A>
 void rowV(T* d, const A* upper, const A* lower, A fy, int n) {
 #if PX_HAVE_AVX2_RESIZE
     if constexpr (std::is_same_v<T, uint8_t>) {
-        if (useAvx2()) return verticalRow8Avx2(d, upper, lower, fy, n);
+        if (px::UseAvx2()) return verticalRow8Avx2(d, upper, lower, fy, n);
     }
 #endif
     verticalRow<T, A>(d, upper, lower, fy, n);
@@ -412,16 +400,6 @@ void resampleKind(SampleKind kind, unsigned char** d, unsigned char** s, CSize s
 }
 
 }  // namespace
-
-namespace px {
-namespace detail {
-
-void ForceBaselineResizeKernels(bool baselineOnly) {
-    g_baselineOnly.store(baselineOnly, std::memory_order_relaxed);
-}
-
-}  // namespace detail
-}  // namespace px
 
 CPxImageTransform::CPxImageTransform()
     : m_pSrcImage(nullptr),

@@ -24,14 +24,6 @@
 #include "pxvision/platform/PxExport.h"
 #include "pxvision/platform/PxGeometry.h"
 
-namespace px {
-namespace detail {
-// With true, the resampling uses only its baseline row code, not the processor-specific
-// versions (for tests comparing both); false restores the choice by processor.
-PX_API void ForceBaselineResizeKernels(bool baselineOnly);
-}  // namespace detail
-}  // namespace px
-
 class PX_API CPxImageTransform {
 public:
     // No images, empty channel lists.

@@ -10,6 +10,7 @@
 
 #include "pxvision/image/PxColorConvert.h"
 #include "pxvision/image/PxColorKernels.h"
+#include "pxvision/image/PxCpu.h"
 #include "pxvision/image/PxTypedImage.h"
 
 namespace {
@@ -113,7 +114,7 @@ TEST(ColorConvert, GreyWeightsOfPrimaries) {
 TEST(ColorConvert, ConversionsMatchPerPixelRules) {
     for (bool baseline : {false, true})
         for (int w : {1, 5, 17, 31, 33, 34, 35, 64, 66, 131}) {
-            px::detail::ForceBaselineColorKernels(baseline);
+            px::SetBaselineKernelsOnly(baseline);
             const int h = 3;
             const CPxImage rgb = randomImage(PXCM_RGB24, w, h, unsigned(w));
             const CPxImage rgba = randomImage(PXCM_RGBA32, w, h, unsigned(w) + 1);
@@ -152,7 +153,7 @@ TEST(ColorConvert, ConversionsMatchPerPixelRules) {
                     ASSERT_EQ(std::memcmp(hsia.GetAt(x, y), want, 3), 0) << w << " " << x;
                 }
         }
-    px::detail::ForceBaselineColorKernels(false);
+    px::SetBaselineKernelsOnly(false);
 }
 
 TEST(ColorConvert, RowKernelsKeepTheFourthByte) {
@@ -195,7 +196,7 @@ TEST(ColorConvert, RowKernelsKeepTheFourthByte) {
 TEST(ColorConvert, RowKernelsStayInsideTheirRows) {
     std::mt19937 rng(17);
     for (bool baseline : {false, true}) {
-        px::detail::ForceBaselineColorKernels(baseline);
+        px::SetBaselineKernelsOnly(baseline);
         for (int w = 1; w <= 80; ++w) {
             for (int step : {3, 4}) {
                 const size_t pixels = size_t(w), bytes = size_t(step * w);
@@ -230,7 +231,7 @@ TEST(ColorConvert, RowKernelsStayInsideTheirRows) {
             }
         }
     }
-    px::detail::ForceBaselineColorKernels(false);
+    px::SetBaselineKernelsOnly(false);
 }
 
 TEST(ColorConvert, Index2RGBAReadsThePalette) {
@@ -358,7 +359,7 @@ TEST(ColorConvert, RgbToHsiMatchesOracleOnAllColours) {
             hsiOracle(k & 255, k >> 8, r, &want[size_t(3 * k)]);
         }
         for (bool baseline : {false, true}) {
-            px::detail::ForceBaselineColorKernels(baseline);
+            px::SetBaselineKernelsOnly(baseline);
             RGBtoHSI(d, s, n, 1, 3);
             if (r % 51 == 0) RGBtoHSI(d4, s4, n, 1, 4);
             for (int k = 0; k < n; ++k) {
@@ -376,7 +377,7 @@ TEST(ColorConvert, RgbToHsiMatchesOracleOnAllColours) {
             }
         }
     }
-    px::detail::ForceBaselineColorKernels(false);
+    px::SetBaselineKernelsOnly(false);
     EXPECT_EQ(mismatches, 0);
 }
 

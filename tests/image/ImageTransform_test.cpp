@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ImageUtilTestHelpers.h"
+#include "pxvision/image/PxCpu.h"
 #include "pxvision/image/PxImageTransform.h"
 #include "pxvision/platform/PxException.h"
 #include "pxvision/platform/PxMessageBox.h"
@@ -182,7 +183,7 @@ TEST(ImageTransform, EveryPathAgreesWithThePerPixelFormula) {
         {CSize(300, 1), CRect(0, 0, 0, 0), CSize(77, 2)},         // one row
     };
     for (bool baseline : {false, true}) {
-        px::detail::ForceBaselineResizeKernels(baseline);
+        px::SetBaselineKernelsOnly(baseline);
         for (PXT_ColorModel model :
              {PXCM_GRAY8, PXCM_RGB24, PXCM_RGBA32, PXCM_GRAY16, PXCM_INT32, PXCM_FLOAT32}) {
             for (const Case& c : cases) {
@@ -203,7 +204,7 @@ TEST(ImageTransform, EveryPathAgreesWithThePerPixelFormula) {
             }
         }
     }
-    px::detail::ForceBaselineResizeKernels(false);
+    px::SetBaselineKernelsOnly(false);
 }
 
 // The destination is re-created as a cleared image: a reused pixel block full of old bytes
