@@ -97,12 +97,15 @@ void CPxLabel::Clean() {
 }
 
 int CPxLabel::bind(CPxBImage* source, PXT_IPNeighbor nb) {
-    Clean();
+    // The index image is rewritten whole by the first pass; re-creating it at the same size
+    // keeps its block, so a reused labelling does not pay for fresh memory.
+    CleanMER();
     m_nTotalCount = m_nObjectCount = 0;
     m_Neighbor = nb;
     m_pSource = source;
     if (!source || !source->CheckCreated() || source->GetBitCount() != 8) {
         m_pSource = nullptr;
+        CleanIndex();
         m_AOIRect = CRect(0, 0, 0, 0);
         m_AOIMask.Destroy();
         m_spans = px::AOISpans();

@@ -7,6 +7,7 @@
 #include "pxvision/objects/PxLabelRuns.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "pxvision/image/PxAOISpans.h"
 #include "pxvision/image/PxImage.h"
@@ -80,13 +81,22 @@ inline void Join(int32_t* parent, int32_t a, int32_t b) {
 }
 
 // Joins the runs [a, aEnd) of one row with the runs [b, bEnd) of the row below. slack is 1 for
-// eight-connected contact (diagonal neighbours), 0 for four-connected.
+// eight-connected contact (diagonal neighbours), 0 for four-connected. A lower run is still
+// its own root when it meets its first upper run, so that first link is a plain assignment.
 void JoinRows(const LabelRun* runs, int32_t* parent, int32_t a, int32_t aEnd, int32_t b,
               int32_t bEnd, int slack) {
+    int32_t linked = -1;  // the last lower run that has been linked
     while (a < aEnd && b < bEnd) {
         const LabelRun& up = runs[a];
         const LabelRun& down = runs[b];
-        if (up.x0 < down.x1 + slack && down.x0 < up.x1 + slack) Join(parent, a, b);
+        if (up.x0 < down.x1 + slack && down.x0 < up.x1 + slack) {
+            if (linked != b) {
+                parent[b] = Find(parent, a);
+                linked = b;
+            } else {
+                Join(parent, a, b);
+            }
+        }
         // The run that ends first cannot touch any later run of the other row.
         if (up.x1 < down.x1) {
             ++a;
@@ -108,6 +118,7 @@ void FindRuns(const CPxImage& src, const AOISpans& spans, unsigned char value, R
     table.runs.clear();
     table.label.clear();
     table.rowStart.assign(size_t(rows) + 1, 0);
+    table.runs.reserve(size_t(rows) * 8);
     for (int r = 0; r < rows; ++r) {
         const int y = table.top + r;
         const uint8_t* row = src.Get2DData()[y];
@@ -141,19 +152,15 @@ void WriteRuns(const RunTable& table, int32_t* const* rows, int width, int heigh
     const int top = table.top, bottom = table.top + table.RowCount();
     for (int y = 0; y < height; ++y) {
         int32_t* row = rows[y];
-        if (y < top || y >= bottom) {
-            if (fillRest) std::fill_n(row, width, -1);
-            continue;
-        }
-        int x = 0;
+        // -1 is all bits set: the row is cleared by a byte fill, then the runs are written.
+        if (fillRest) std::memset(row, 0xFF, size_t(width) * sizeof(int32_t));
+        if (y < top || y >= bottom) continue;
         const int32_t end = table.rowStart[size_t(y - top) + 1];
         for (int32_t i = table.rowStart[size_t(y - top)]; i < end; ++i) {
             const LabelRun& run = table.runs[size_t(i)];
-            if (fillRest) std::fill(row + x, row + run.x0, -1);
-            std::fill(row + run.x0, row + run.x1, table.label[size_t(i)]);
-            x = run.x1;
+            const int32_t label = table.label[size_t(i)];
+            for (int x = run.x0; x < run.x1; ++x) row[x] = label;
         }
-        if (fillRest) std::fill(row + x, row + width, -1);
     }
 }
 
