@@ -27,13 +27,15 @@ constexpr int64_t kRgbToHsiWork = 8;
 constexpr int64_t kHsiToRgbWork = 16;
 
 // What a conversion accepts (one or two source models; PXCM_NONE fills the second place, and
-// no created image has that model) and produces.
+// no created image has that model) and produces; threeOfFour: its kernel writes three bytes of
+// each four-byte pixel.
 struct Models {
     PXT_ColorModel first, second;
 };
 struct Conversion {
     Models sources;
     PXT_ColorModel target;
+    bool threeOfFour = false;
 };
 
 bool accepts(const CPxImage& src, Models models) {
@@ -43,7 +45,10 @@ bool accepts(const CPxImage& src, Models models) {
 }
 
 // The prologue and row loop of every re-creating conversion. `kernel` is called once per row
-// as kernel(dst row, src row, width).
+// as kernel(dst row, src row, width). The destination is created without clearing, so no byte
+// the memory held before may survive: each row's padding is zeroed, and the whole row first
+// when the kernel writes only three bytes of four, so that the fourth byte is 0 (as ChangeCM
+// gives).
 template <class Kernel>
 int convert(CPxImage& dst, const CPxImage& src, const Conversion& c, Kernel&& kernel,
             int64_t workPerPixel = kPointWork) {
@@ -61,14 +66,13 @@ int convert(CPxImage& dst, const CPxImage& src, const Conversion& c, Kernel&& ke
     // Rows are independent, so they are shared out in chunks. Rows are stored bottom-up:
     // walking a chunk from its last row to its first reads and writes memory in ascending
     // order, which the prefetchers follow best.
-    // The destination is created without clearing, and some kernels leave the fourth byte of
-    // a pixel (and every kernel the row padding) unwritten: each row is zeroed first, so no byte
-    // the memory held before reaches the result (the fourth byte is 0, as ChangeCM gives).
-    const size_t rowBytes = dst.GetDataWidthBytes();
+    const size_t stride = dst.GetDataWidthBytes();
+    const size_t from = c.threeOfFour ? 0 : size_t(w) * size_t(dst.GetByteCount());
     px::ParallelRows(0, src.Height(), w * workPerPixel, [&](int y0, int y1) {
         for (int y = y1 - 1; y >= y0; --y) {
-            std::memset(dst.GetLineData(y), 0, rowBytes);
-            kernel(dst.GetLineData(y), src.GetLineData(y), w);
+            uint8_t* d = dst.GetLineData(y);
+            if (stride > from) std::memset(d + from, 0, stride - from);
+            kernel(d, src.GetLineData(y), w);
         }
     });
     return 1;
@@ -89,6 +93,14 @@ void rgbToHsi(uint8_t* d, const uint8_t* s, int w) {
 template <int Step>
 void hsiToRgb(uint8_t* d, const uint8_t* s, int w) {
     px::detail::HsiToRgbRow(d, s, w, Step);
+}
+
+// Grey to RGBA with the fourth byte 0: one 32-bit store per pixel.
+void grayToRgba(uint8_t* d, const uint8_t* s, int w) {
+    for (int x = 0; x < w; ++x) {
+        const uint32_t pixel = uint32_t(s[x]) * 0x00010101u;
+        std::memcpy(d + 4 * size_t(x), &pixel, 4);
+    }
 }
 
 void rgbToRgba(uint8_t* d, const uint8_t* s, int w) {
@@ -209,7 +221,7 @@ int GtoRGB(CPxImage& dst, const CPxImage& src) {
 }
 
 int GtoRGBA(CPxImage& dst, const CPxImage& src) {
-    return convert(dst, src, {kGraySource, PXCM_RGBA32}, grayToRgb<4>);
+    return convert(dst, src, {kGraySource, PXCM_RGBA32}, grayToRgba);
 }
 
 int Index2RGBA(CPxImage& dst, const CPxImage& src) {
@@ -267,7 +279,7 @@ int RGBtoHSI(CPxImage& dst, const CPxImage& src) {
 }
 
 int RGBA2HSIA(CPxImage& dst, const CPxImage& src) {
-    return convert(dst, src, {kRgbaSources, PXCM_HSIA32}, rgbToHsi<4>, kRgbToHsiWork);
+    return convert(dst, src, {kRgbaSources, PXCM_HSIA32, true}, rgbToHsi<4>, kRgbToHsiWork);
 }
 
 int HSItoRGB(CPxImage& dst, const CPxImage& src) {
@@ -275,7 +287,8 @@ int HSItoRGB(CPxImage& dst, const CPxImage& src) {
 }
 
 int HSIA2RGBA(CPxImage& dst, const CPxImage& src) {
-    return convert(dst, src, {{PXCM_HSIA32, PXCM_NONE}, PXCM_RGBA32}, hsiToRgb<4>, kHsiToRgbWork);
+    return convert(dst, src, {{PXCM_HSIA32, PXCM_NONE}, PXCM_RGBA32, true}, hsiToRgb<4>,
+                   kHsiToRgbWork);
 }
 
 int MakeRGBA(CPxImage& dst, const CPxImage& src) {
