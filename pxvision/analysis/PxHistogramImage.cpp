@@ -5,13 +5,14 @@
 // store of the first increment; spreading neighbouring pixels over four sub-histograms that are
 // summed at the end keeps a core at its limit of one counter update per cycle or so, and large
 // areas are shared out to the worker pool (px::ParallelRows) to count at memory speed. The area of
-// interest is visited as the rectangles of its region: each rectangle row is one span of the mask,
+// interest is visited as its spans (px::AOISpans, straight from the region's rectangles), each
 // counted without a test per pixel.
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "pxvision/analysis/PxHistogram.h"
+#include "pxvision/image/PxAOISpans.h"
 #include "pxvision/image/PxImage.h"
 #include "pxvision/image/PxParallel.h"
 
@@ -95,19 +96,19 @@ void countSpans(const RowSpan* s, size_t count, int step, bool words, uint32_t* 
     }
 }
 
-// Counts the pixels of `rects` (inside the image, not overlapping) into `counts` (bins values).
-void countImage(const CPxImage& image, const std::vector<CRect>& rects, int bins, int* counts) {
+// Counts the pixels of the area `aoi` (inside the image) into `counts` (bins values).
+void countImage(const CPxImage& image, const px::AOISpans& aoi, int bins, int* counts) {
     const int step = image.GetByteCount();
     if (step <= 0 || !image.CheckCreated()) return;
     std::vector<RowSpan> spans;
     LONGLONG total = 0;
-    for (const CRect& r : rects) {
-        const int n = r.right - r.left;
-        if (n <= 0) continue;
-        for (int y = r.top; y < r.bottom; ++y) {
-            spans.push_back({image.GetLineData(y) + static_cast<ptrdiff_t>(r.left) * step, n});
-            total += n;
-        }
+    const CRect& bounds = aoi.Bounds();
+    for (int y = bounds.top; y < bounds.bottom; ++y) {
+        const BYTE* row = image.GetLineData(y);
+        aoi.ForEachSpan(y, [&](int x0, int x1) {
+            spans.push_back({row + static_cast<ptrdiff_t>(x0) * step, x1 - x0});
+            total += x1 - x0;
+        });
     }
 
     const bool words = bins == 65536;
@@ -155,41 +156,27 @@ int binsFor(const CPxImage& image) {
     return image.GetBitCount() == 16 ? 65536 : 256;
 }
 
-CRect clipToImage(const CRect& r, const CPxImage& image) {
-    return CRect(std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0),
-                 std::min<LONG>(r.right, image.Width()), std::min<LONG>(r.bottom, image.Height()));
-}
-
 }  // namespace
 
 int CPxHistogram::SetImage(CPxImage& image) {
     const int bins = binsFor(image);
-    std::vector<CRect> rects;
-    if (image.CheckCreated()) {
-        const CPxImageInfo& info = image.GetImageInfo();
-        if (!info.CheckAOI()) {
-            rects.push_back(image.GetRect());
-        } else {
-            // The region's rectangles are the mask's runs: disjoint, and together exactly the
-            // pixels the AOI mask marks inside the image.
-            for (const RECT& r : info.GetAOIRgn()->GetRects()) {
-                rects.push_back(clipToImage(CRect(r.left, r.top, r.right, r.bottom), image));
-            }
-        }
-    }
     allocateCounts(bins);
     m_bCircular = 0;
-    countImage(image, rects, bins, m_pCurve[PXHT_HISTOGRAM].get());
+    // The image's area from its region: the region's rectangles are the spans counted.
+    countImage(image, px::AOISpans::FromInfo(image.GetImageInfo()), bins,
+               m_pCurve[PXHT_HISTOGRAM].get());
     return 1;
 }
 
 int CPxHistogram::SetImage(CPxImage& image, CRect& rect) {
     const int bins = binsFor(image);
-    std::vector<CRect> rects;
-    if (image.CheckCreated()) rects.push_back(clipToImage(rect, image));
     allocateCounts(bins);
     m_bCircular = 0;
-    countImage(image, rects, bins, m_pCurve[PXHT_HISTOGRAM].get());
+    if (image.CheckCreated()) {
+        CRect inside(rect);
+        inside &= image.GetRect();
+        countImage(image, px::AOISpans::FromRect(inside), bins, m_pCurve[PXHT_HISTOGRAM].get());
+    }
     return 1;
 }
 

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "pxvision/analysis/PxHistogram.h"
+#include "pxvision/image/PxAOISpans.h"
 #include "pxvision/image/PxColorConvert.h"
+#include "pxvision/image/PxDispatch.h"
 #include "pxvision/image/PxImageUtilDetail.h"
-#include "pxvision/image/PxRowLoop.h"
 
 using px::detail::CopyBlockClipped;
 using px::detail::ZeroRowPadding;
@@ -395,6 +396,33 @@ int CPxImageUtil::ChangeCM(CPxImage& target, PXT_ColorModel model) {
 // ---------------------------------------------------------------------------------------------
 // Inversion, border erasing
 
+// Inversion is the model of an operator: the prologue checks the model and the target, the
+// format table is the dispatch list (8-bit grey into the target, 8-bit colour in place), the
+// kernel is a template on the channel count over one span, and the shared loop walks the
+// spans of the area of interest (from the region: no mask) with the progress protocol, rows
+// shared out over the pool. Every pixel reads and writes only itself, so the rows may run in
+// any order, in place too, and the bytes are the same on every thread count.
+
+namespace {
+
+// 255 - v for the pixels x0 .. x1-1: the one byte of grey (s into d), or the blue, green and
+// red bytes of colour in place (d == s; a fourth byte is left alone). 255 - v is ~v.
+template <int C>
+void invertSpan(const BYTE* s, BYTE* d, int x0, int x1) {
+    if constexpr (C == 1 || C == 3) {
+        for (ptrdiff_t i = ptrdiff_t(x0) * C; i < ptrdiff_t(x1) * C; ++i) d[i] = BYTE(~s[i]);
+    } else {
+        for (int x = x0; x < x1; ++x) {
+            uint32_t v;
+            std::memcpy(&v, s + 4 * ptrdiff_t(x), 4);
+            v ^= 0x00FFFFFFu;  // bytes 0, 1, 2 of the little-endian pixel
+            std::memcpy(d + 4 * ptrdiff_t(x), &v, 4);
+        }
+    }
+}
+
+}  // namespace
+
 int CPxImageUtil::Invert(CPxImage& target) {
     if (!m_pImage || !m_pImage->CheckCreated()) return 0;
     CPxImage& src = *m_pImage;
@@ -404,28 +432,16 @@ int CPxImageUtil::Invert(CPxImage& target) {
                                 target.Width() < src.Width() || target.Height() < src.Height())) {
         return 0;
     }
-    CRect r;
-    CPxBImage mask;
-    src.GetAOIInfo(r, mask);
-    const int bc = src.GetByteCount();
-    const bool complete = px::ForEachRow(src.GetImageInfo(), r.top, r.bottom, [&](int y) {
-        const BYTE* m = mask.GetLineData(y);
-        BYTE* s = src.GetLineData(y);
-        BYTE* d = model == PXCM_GRAY8 ? target.GetLineData(y) : nullptr;
-        px::ForEachSpan(m, r.left, r.right, [&](int x0, int x1) {
-            if (d) {
-                for (int x = x0; x < x1; ++x) d[x] = BYTE(255 - s[x]);
-            } else {
-                for (int x = x0; x < x1; ++x) {
-                    BYTE* p = s + x * bc;
-                    p[0] = BYTE(255 - p[0]);
-                    p[1] = BYTE(255 - p[1]);
-                    p[2] = BYTE(255 - p[2]);
-                }
-            }
-        });
+    const px::AOISpans spans = px::AOISpans::FromInfo(src.GetImageInfo());
+    return px::DispatchImage<PXDF_8U, PXDF_8U_C3, PXDF_8U_C4>(src, 0, [&](auto tag) {
+        constexpr int C = decltype(tag)::kChannels;
+        CPxImage& out = C == 1 ? target : src;
+        const bool complete =
+            px::ForEachSpanRow(src.GetImageInfo(), spans, [&](int y, int x0, int x1) {
+                invertSpan<C>(src.GetLineData(y), out.GetLineData(y), x0, x1);
+            });
+        return complete ? 1 : 0;
     });
-    return complete ? 1 : 0;
 }
 
 int CPxImageUtil::EraseBorder(int n) {

@@ -103,6 +103,33 @@ void ParallelRows(int rowBegin, int rowEnd, F&& body) {
     ParallelRows(rowBegin, rowEnd, kWholeChunkPerRow, std::forward<F>(body));
 }
 
+// Runs body(k, chunkBegin, chunkEnd) for the `chunks` contiguous chunks k = 0 .. chunks-1 of
+// [rowBegin, rowEnd) on the pool and the calling thread (all on the caller for one chunk or
+// inside a chunk), and waits for all. Chunk k always holds the same rows for a given count, so
+// a reduction keeps one accumulator per chunk (CacheAligned, PerChunkTables) and combines them
+// in k order once the call returns. The usual count is detail::ParallelChunkCount(rows,
+// workPerRow), which depends on the thread setting: accumulations whose result depends on the
+// grouping (floating-point sums) must fix their own count to stay the same on every setting.
+//
+//     const int chunks = px::detail::ParallelChunkCount(h, w);
+//     std::vector<px::CacheAligned<uint64_t>> sums(size_t(chunks));
+//     px::ForEachChunk(0, h, chunks, [&](int k, int y0, int y1) { ... sums[k].value += ...; });
+template <class F>
+void ForEachChunk(int rowBegin, int rowEnd, int chunks, F&& body) {
+    if (rowEnd <= rowBegin) return;
+    if (chunks <= 1) {
+        body(0, rowBegin, rowEnd);
+        return;
+    }
+    const int64_t rows = int64_t(rowEnd) - rowBegin;
+    ParallelRows(0, chunks, kWholeChunkPerRow, [&](int k0, int k1) {
+        for (int k = k0; k < k1; ++k) {
+            body(k, rowBegin + static_cast<int>(rows * k / chunks),
+                 rowBegin + static_cast<int>(rows * (k + 1) / chunks));
+        }
+    });
+}
+
 // Spacing that keeps data written by different threads on different cache lines: two 64-byte
 // lines, since processors also fetch a line's neighbour. Per-thread counters or tables that
 // are closer than this slow every thread down (each write takes the line from the others).

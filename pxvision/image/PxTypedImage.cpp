@@ -1,12 +1,19 @@
 // Typed images: word and double-word line statistics and area-of-interest operations, float
 // image, RGBA image colour fill, alpha mask and canvas resize.
+//
+// The area operations (GetMax, GetMin, GetMean, operator+=) walk the spans of the area of
+// interest straight from its region and share the rows out over the worker pool; the
+// statistics keep one accumulator per chunk of rows. All of them are exact integer arithmetic,
+// so results are the same on every thread count.
 #include "pxvision/image/PxTypedImage.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
-#include "pxvision/image/PxRowLoop.h"
+#include "pxvision/image/PxAOISpans.h"
+#include "pxvision/image/PxParallel.h"
 
 namespace {
 
@@ -88,58 +95,93 @@ double lineMean(const CPxImage& img, int line, bool alongRow, int countZeros, co
     return n ? static_cast<double>(sum) / static_cast<double>(n) : 0.0;
 }
 
-// Runs span(y, x0, x1) over the runs of the image's area of interest, row by row; nothing for
-// an image whose pixels are not of type T.
-template <class T, class Span>
-void forEachAoiSpan(const CPxImage& img, Span&& span) {
-    if (!holds<T>(img)) return;
-    CRect r;
-    CPxBImage mask;
-    img.GetAOIInfo(r, mask);
-    if (r.IsRectEmpty() || !mask.CheckCreated()) return;
-    const int right = std::min<int>(r.right, mask.Width());
-    const int bottom = std::min<int>(r.bottom, mask.Height());
-    for (int y = r.top; y < bottom; ++y)
-        px::ForEachSpan(mask.GetLineData(y), r.left, right,
-                        [&](int x0, int x1) { span(y, x0, x1); });
+// The spans of the image's area of interest (from its region: no mask is built); the empty
+// area for an image whose pixels are not of type T.
+template <class T>
+px::AOISpans aoiSpans(const CPxImage& img) {
+    return holds<T>(img) ? px::AOISpans::FromInfo(img.GetImageInfo()) : px::AOISpans();
+}
+
+// Folds the pixels of the area: fold(acc, row, x0, x1) for every span, each chunk of rows into
+// an accumulator of its own (on cache lines of its own), combined in chunk order at the end.
+// Every fold here is exact and order-free (integer sums, counts, max, min), so the result is
+// the same on every thread count.
+template <class T, class Acc, class Fold, class Combine>
+Acc reduceAoi(const CPxImage& img, Acc init, Fold&& fold, Combine&& combine) {
+    const px::AOISpans spans = aoiSpans<T>(img);
+    if (spans.IsEmpty()) return init;
+    const CRect& b = spans.Bounds();
+    const int chunks = px::detail::ParallelChunkCount(b.Height(), b.Width());
+    std::vector<px::CacheAligned<Acc>> acc(static_cast<size_t>(chunks),
+                                           px::CacheAligned<Acc>{init});
+    px::ForEachChunk(b.top, b.bottom, chunks, [&](int k, int y0, int y1) {
+        Acc& a = acc[static_cast<size_t>(k)].value;
+        for (int y = y0; y < y1; ++y) {
+            const T* p = row<T>(img, y);
+            spans.ForEachSpan(y, [&](int x0, int x1) { fold(a, p, x0, x1); });
+        }
+    });
+    Acc result = init;
+    for (const px::CacheAligned<Acc>& a : acc) result = combine(result, a.value);
+    return result;
+}
+
+// Applies op(row, x0, x1) to every span of the area, rows shared out over the pool (each
+// pixel is read and written by its own span only).
+template <class T, class Op>
+void updateAoi(CPxImage& img, Op&& op) {
+    const px::AOISpans spans = aoiSpans<T>(img);
+    if (spans.IsEmpty()) return;
+    const CRect& b = spans.Bounds();
+    px::ParallelRows(b.top, b.bottom, b.Width(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            T* p = row<T>(img, y);
+            spans.ForEachSpan(y, [&](int x0, int x1) { op(p, x0, x1); });
+        }
+    });
 }
 
 template <class T>
 T aoiMax(const CPxImage& img) {
-    T best = 0;
-    forEachAoiSpan<T>(img, [&](int y, int x0, int x1) {
-        const T* p = row<T>(img, y);
-        for (int x = x0; x < x1; ++x) best = std::max(best, p[x]);
-    });
-    return best;
+    return reduceAoi<T>(
+        img, T(0),
+        [](T& best, const T* p, int x0, int x1) {
+            for (int x = x0; x < x1; ++x) best = std::max(best, p[x]);
+        },
+        [](T a, T b) { return std::max(a, b); });
 }
 
 template <class T>
 T aoiMin(const CPxImage& img, T start) {
-    T best = start;
-    forEachAoiSpan<T>(img, [&](int y, int x0, int x1) {
-        const T* p = row<T>(img, y);
-        for (int x = x0; x < x1; ++x) best = std::min(best, p[x]);
-    });
-    return best;
+    return reduceAoi<T>(
+        img, start,
+        [](T& best, const T* p, int x0, int x1) {
+            for (int x = x0; x < x1; ++x) best = std::min(best, p[x]);
+        },
+        [](T a, T b) { return std::min(a, b); });
 }
+
+struct SumCount {
+    uint64_t sum = 0, n = 0;
+};
 
 template <class T>
 double aoiMean(const CPxImage& img, int countZeros) {
-    uint64_t sum = 0, n = 0;
-    forEachAoiSpan<T>(img, [&](int y, int x0, int x1) {
-        const T* p = row<T>(img, y);
-        if (countZeros) {
-            for (int x = x0; x < x1; ++x) sum += p[x];
-            n += static_cast<uint64_t>(x1 - x0);
-        } else {
+    const SumCount total = reduceAoi<T>(
+        img, SumCount{},
+        [countZeros](SumCount& a, const T* p, int x0, int x1) {
+            uint64_t sum = 0, n = 0;
             for (int x = x0; x < x1; ++x) {
                 sum += p[x];
                 n += p[x] != 0;
             }
-        }
-    });
-    return n ? static_cast<double>(sum) / static_cast<double>(n) : 0.0;
+            a.sum += sum;
+            a.n += countZeros ? static_cast<uint64_t>(x1 - x0) : n;
+        },
+        [](SumCount a, SumCount b) {
+            return SumCount{a.sum + b.sum, a.n + b.n};
+        });
+    return total.n ? static_cast<double>(total.sum) / static_cast<double>(total.n) : 0.0;
 }
 
 }  // namespace
@@ -183,8 +225,7 @@ double CPxWImage::GetMean(int countZeros) const {
 }
 
 CPxWImage& CPxWImage::operator+=(Pixel n) {
-    forEachAoiSpan<Pixel>(*this, [&](int y, int x0, int x1) {
-        Pixel* p = row<Pixel>(*this, y);
+    updateAoi<Pixel>(*this, [n](Pixel* p, int x0, int x1) {
         for (int x = x0; x < x1; ++x) {
             const uint32_t s = uint32_t(p[x]) + n;
             p[x] = static_cast<Pixel>(s > 65535 ? 65535 : s);
@@ -224,8 +265,7 @@ double CPxDWImage::GetMean(int countZeros) const {
 }
 
 CPxDWImage& CPxDWImage::operator+=(Pixel n) {
-    forEachAoiSpan<Pixel>(*this, [&](int y, int x0, int x1) {
-        Pixel* p = row<Pixel>(*this, y);
+    updateAoi<Pixel>(*this, [n](Pixel* p, int x0, int x1) {
         for (int x = x0; x < x1; ++x) {
             const uint32_t s = p[x] + n;  // wraps modulo 2^32
             p[x] = (s & 0x80000000u) ? 2147483647u : s;
