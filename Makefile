@@ -9,11 +9,14 @@ build:
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
-demo: build
+# Only the library and pxv: no test framework needed.
+demo:
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target pxv
 	./build/release/tools/pxv/pxv demo
 
 test: build
-	cd build/release && ctest --output-on-failure -j $(JOBS)
+	cd build/release && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 debug:
 	cmake --preset debug
@@ -48,9 +51,19 @@ fuzz-check: fuzz
 clean:
 	rm -rf build
 
-# Installs into build/install and builds the examples against the installed package.
+# Installs into build/install, builds the examples against the installed package (with
+# find_package and with pkg-config) and runs them and the installed pxv, which must find its
+# library by itself.
 examples: build
+	rm -rf build/install build/examples
 	cmake --install build/release --prefix build/install
-	cmake -S examples -B build/examples -DCMAKE_PREFIX_PATH=$(CURDIR)/build/install
+	PKG_CONFIG_PATH=$(CURDIR)/build/install/lib/pkgconfig \
+	  cmake -S examples -B build/examples -DCMAKE_PREFIX_PATH=$(CURDIR)/build/install
 	cmake --build build/examples -j $(JOBS)
-	LD_LIBRARY_PATH=$(CURDIR)/build/install/lib ./build/examples/threshold_parts
+	./build/examples/threshold_parts
+	LD_LIBRARY_PATH=$(CURDIR)/build/install/lib ./build/examples/threshold_parts_pkgconfig
+	env -u LD_LIBRARY_PATH ./build/install/bin/pxv --version
+	cd build/examples && env -u LD_LIBRARY_PATH ../install/bin/pxv demo installed-demo >/dev/null
+	cmake -S examples/subdirectory -B build/examples-subdirectory
+	cmake --build build/examples-subdirectory -j $(JOBS) --target threshold_parts
+	./build/examples-subdirectory/threshold_parts
