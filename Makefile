@@ -3,7 +3,7 @@
 #   make test   build (Release) and run every test
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: demo test build asan tsan debug bench fuzz fuzz-check clean examples
+.PHONY: pxv-doc demo test build asan tsan debug bench fuzz fuzz-check clean examples
 
 build:
 	cmake --preset release
@@ -47,6 +47,11 @@ fuzz:
 FUZZ_SECONDS ?= 10
 fuzz-check: fuzz
 	fuzz/check.sh build/fuzz $(FUZZ_SECONDS)
+
+# docs/pxv.md from the command table (a test keeps it equal to pxv's help).
+pxv-doc: build
+	mkdir -p docs
+	./build/release/tools/pxv/pxv --reference > docs/pxv.md
 
 clean:
 	rm -rf build

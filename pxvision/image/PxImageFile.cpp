@@ -258,7 +258,10 @@ ImageFileResult LoadImageFile(CPxImage& image, const void* data, size_t size,
 ImageFileResult LoadImageFile(CPxImage& image, const char* path, const ImageLoadOptions& options) {
     CFile file;
     ImageFileResult r = detail::OpenForReading(path, file);
-    if (!r) return r;
+    if (!r) {
+        image.Destroy();
+        return r;
+    }
     std::vector<uint8_t> bytes;
     try {
         r = detail::ReadFileHead(file, 16, bytes);

@@ -262,11 +262,17 @@ bool encodeOpen(TIFF* tif, const CPxImage& image, const TiffTarget& t) {
     return TIFFFlush(tif) != 0;
 }
 
-// Where a classic TIFF's header says its first directory is (0 for BigTIFF, which has it at 8).
-uint64_t firstDirectoryOffset(const uint8_t* d, size_t n) {
-    if (n < 8 || d[2] == 43 || d[3] == 43) return 0;
-    return d[0] == 'I' ? uint64_t(d[4]) | d[5] << 8 | d[6] << 16 | uint64_t(d[7]) << 24
-                       : uint64_t(d[7]) | d[6] << 8 | d[5] << 16 | uint64_t(d[4]) << 24;
+// Whether a classic TIFF's first directory (its entry count, entries and next offset) runs past
+// the end of the data: the file was cut. BigTIFF is not looked at.
+bool directoryCut(const uint8_t* d, size_t n) {
+    if (n < 8) return true;
+    if (d[2] == 43 || d[3] == 43) return false;
+    const bool le = d[0] == 'I';
+    auto u16 = [&](size_t at) { return le ? d[at] | d[at + 1] << 8 : d[at + 1] | d[at] << 8; };
+    const uint64_t at = le ? uint64_t(d[4]) | d[5] << 8 | d[6] << 16 | uint64_t(d[7]) << 24
+                           : uint64_t(d[7]) | d[6] << 8 | d[5] << 16 | uint64_t(d[4]) << 24;
+    if (at + 2 > n) return true;
+    return at + 2 + 12 * uint64_t(u16(size_t(at))) + 4 > n;
 }
 
 }  // namespace
@@ -285,7 +291,7 @@ ImageFileResult DecodeTiff(CPxImage& image, const uint8_t* data, size_t size) {
     m.size = size;
     TIFF* tif = openMemory(m, "rm");
     if (!tif) {
-        const bool cut = size < 8 || firstDirectoryOffset(data, size) >= size;
+        const bool cut = directoryCut(data, size);
         return tiffFailure(cut ? ImageFileError::kTruncated : ImageFileError::kCorrupt,
                            std::string(cut ? "truncated" : "corrupt") + " TIFF file" +
                                (m.message.empty() ? "" : ": " + m.message));

@@ -121,7 +121,7 @@ void printVersion() {
 }
 
 int runVersion(const std::vector<std::string>& args) {
-    if (!args.empty()) throw UsageError{"version takes no arguments"};
+    if (!ParseArgs(args, {}).operands.empty()) throw UsageError{"version takes no arguments"};
     printVersion();
     return 0;
 }
