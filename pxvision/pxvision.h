@@ -18,6 +18,7 @@
 #include "pxvision/data/PxRDataTable.h"
 #include "pxvision/data/PxSort.h"
 #include "pxvision/data/PxSortDirection.h"
+#include "pxvision/detect/PxKMeans.h"
 #include "pxvision/frame/PxIPBase.h"
 #include "pxvision/frame/PxProgressDlg.h"
 #include "pxvision/frame/PxProgressManager.h"

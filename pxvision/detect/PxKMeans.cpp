@@ -1,0 +1,350 @@
+// CPxKMeans: items, normalisation, automatic (k-means) and manual classification, sorting.
+//
+// The passes of the automatic classification read the normalised features and the class
+// centres from two contiguous scratch matrices made once per classification, so a pass walks
+// memory in order; the arithmetic is that of CPxKMClass::GetDistance and CalcNormalizedMean
+// (same terms, same order), so the result is the one the class objects' own operations give.
+#include "pxvision/detect/PxKMeans.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "pxvision/data/PxSort.h"
+#include "pxvision/platform/PxException.h"
+
+CPxKMeans::CPxKMeans(int featureCount) {
+    Create(featureCount);
+}
+
+CPxKMeans::~CPxKMeans() {
+    Clean();
+}
+
+void CPxKMeans::Create(int featureCount) {
+    Clean();
+    m_nFeatureCount = featureCount > 0 ? featureCount : 0;
+    const size_t n = static_cast<size_t>(m_nFeatureCount);
+    m_featureWeight.assign(n, 1.0);
+    m_featureMin.assign(n, 0.0);
+    m_featureMax.assign(n, 0.0);
+    m_manualBounds.assign(n, CArray<double, double>());
+}
+
+void CPxKMeans::Clean() {
+    CleanClass();
+    CleanData();
+    CleanFeatureWeight();
+    CleanFeatureMinMax();
+    CleanManualBounds();
+    m_nFeatureCount = 0;
+}
+
+void CPxKMeans::CleanData() {
+    for (int i = 0; i < m_data.GetSize(); ++i) delete static_cast<CPxKMData*>(m_data[i]);
+    m_data.RemoveAll();
+}
+
+void CPxKMeans::CleanClass() {
+    m_classList.RemoveAll();
+    m_classes.reset();
+    m_nClassCount = 0;
+}
+
+void CPxKMeans::CleanFeatureWeight() {
+    m_featureWeight.clear();
+}
+
+void CPxKMeans::CleanFeatureMinMax() {
+    m_featureMin.clear();
+    m_featureMax.clear();
+}
+
+void CPxKMeans::CleanManualBounds() {
+    m_manualBounds.clear();
+}
+
+CPxKMData* CPxKMeans::AddData(void* object) {
+    return AddDataValues(object, nullptr, 0);
+}
+
+CPxKMData* CPxKMeans::AddDataValues(void* object, const double* values, int count) {
+    CPxKMData* d = new CPxKMData(m_nFeatureCount, object);
+    const int n = values ? std::min(count, m_nFeatureCount) : 0;
+    for (int i = 0; i < n; ++i) d->SetAll(i, values[i]);
+    m_data.Add(d);
+    return d;
+}
+
+int CPxKMeans::SetFeatureWeight(int feature, double w) {
+    if (!validFeature(feature)) return 0;
+    m_featureWeight[feature] = w;
+    return 1;
+}
+
+double CPxKMeans::GetFeatureWeight(int feature) const {
+    return validFeature(feature) ? m_featureWeight[feature] : 0.0;
+}
+
+double CPxKMeans::GetFeatureMin(int feature) const {
+    return validFeature(feature) ? m_featureMin[feature] : 0.0;
+}
+
+double CPxKMeans::GetFeatureMax(int feature) const {
+    return validFeature(feature) ? m_featureMax[feature] : 0.0;
+}
+
+namespace {
+
+// The extreme of one feature over the items (max when `largest`), -1 for none.
+double featureExtreme(const CPtrArray& data, int feature, bool largest) {
+    if (data.GetSize() == 0) return -1.0;
+    double best = static_cast<const CPxKMData*>(data[0])->GetValue(feature);
+    for (int i = 1; i < data.GetSize(); ++i) {
+        const double v = static_cast<const CPxKMData*>(data[i])->GetValue(feature);
+        if (largest ? v > best : v < best) best = v;
+    }
+    return best;
+}
+
+}  // namespace
+
+double CPxKMeans::GetValueMax(int feature) const {
+    return validFeature(feature) ? featureExtreme(m_data, feature, true) : -1.0;
+}
+
+double CPxKMeans::GetValueMin(int feature) const {
+    return validFeature(feature) ? featureExtreme(m_data, feature, false) : -1.0;
+}
+
+double CPxKMeans::GetValueSum(int feature) const {
+    if (!validFeature(feature)) return 0.0;
+    double sum = 0;
+    for (int i = 0; i < m_data.GetSize(); ++i)
+        sum += static_cast<const CPxKMData*>(m_data[i])->GetValue(feature);
+    return sum;
+}
+
+double CPxKMeans::GetDistance(const CPxKMClass* a, const CPxKMClass* b) const {
+    if (!a || !b) return 0.0;
+    const int n = std::min(a->GetFeatureCount(), b->GetFeatureCount());
+    double sum = 0;
+    for (int i = 0; i < n; ++i) {
+        const double d = a->GetNormalizedMean(i) - b->GetNormalizedMean(i);
+        sum += d * d;
+    }
+    return std::sqrt(sum);
+}
+
+int CPxKMeans::GetNearestClass(int dataIndex) const {
+    const CPxKMData* d = GetData(dataIndex);
+    int best = -1;
+    double bestDistance = 0;
+    for (int c = 0; c < m_nClassCount; ++c) {
+        const double dist = m_classes[c].GetDistance(d);
+        if (best < 0 || dist < bestDistance) {
+            best = c;
+            bestDistance = dist;
+        }
+    }
+    return best;
+}
+
+int CPxKMeans::GetInBoundClass(int dataIndex) const {
+    const CPxKMData* d = GetData(dataIndex);
+    for (int c = 0; c < m_nClassCount; ++c) {
+        if (m_classes[c].CheckInBound(d)) return c;
+    }
+    return -1;
+}
+
+void CPxKMeans::NormalizeFeature() {
+    for (int i = 0; i < m_nFeatureCount; ++i) {
+        const double lo = GetValueMin(i);
+        const double hi = GetValueMax(i);
+        m_featureMin[i] = lo;
+        m_featureMax[i] = hi;
+        const double range = hi - lo;
+        const double scale = range != 0 ? m_featureWeight[i] / range : 0.0;
+        for (int k = 0; k < m_data.GetSize(); ++k) {
+            CPxKMData* d = static_cast<CPxKMData*>(m_data[k]);
+            d->SetNormalized(i, range != 0 ? (d->GetValue(i) - lo) * scale : 1.0);
+        }
+    }
+}
+
+void CPxKMeans::makeClasses(int count) {
+    CleanClass();
+    if (count <= 0) return;
+    m_classes.reset(new CPxKMClass[static_cast<size_t>(count)]);
+    m_nClassCount = count;
+    for (int c = 0; c < count; ++c) m_classes[c].Create(this);
+}
+
+void CPxKMeans::AutoClassification(int k) {
+    CleanClass();
+    NormalizeFeature();
+    if (k < 1 || m_data.GetSize() == 0) return;
+    makeClasses(k);
+    for (int j = 0; j < k; ++j)
+        for (int i = 0; i < m_nFeatureCount; ++i)
+            m_classes[j].SetNormalizedMean(i, (j + 0.5) * m_featureWeight[i] / k);
+    runPasses();
+}
+
+void CPxKMeans::AutoClassificationFeature(int base) {
+    CleanClass();
+    NormalizeFeature();
+    if (base < 2 || m_data.GetSize() == 0) return;
+    const double count = std::floor(std::pow(static_cast<double>(base), m_nFeatureCount));
+    if (!(count <= static_cast<double>(INT_MAX))) return;
+    makeClasses(static_cast<int>(count));
+    for (int j = 0; j < base && j < m_nClassCount; ++j)
+        for (int i = 0; i < m_nFeatureCount; ++i)
+            m_classes[j].SetNormalizedMean(i, j * m_featureWeight[i] / (base - 1));
+    runPasses();
+}
+
+namespace {
+
+// Index of the centre (k rows of f doubles) nearest to x, the lowest index on equal distances.
+int nearestCentre(const double* x, const double* centres, int k, int f) {
+    int best = 0;
+    double bestDistance = 0;
+    for (int c = 0; c < k; ++c) {
+        const double* m = centres + static_cast<size_t>(c) * f;
+        double sum = 0;
+        for (int i = 0; i < f; ++i) {
+            const double d = m[i] - x[i];
+            sum += d * d;
+        }
+        const double dist = std::sqrt(sum);
+        if (c == 0 || dist < bestDistance) {
+            best = c;
+            bestDistance = dist;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+void CPxKMeans::runPasses() {
+    const int n = m_data.GetSize();
+    const int k = m_nClassCount;
+    const int f = m_nFeatureCount;
+    const size_t nf = static_cast<size_t>(n) * f;
+    std::vector<double> x(nf), centres(static_cast<size_t>(k) * f), sums(centres.size());
+    std::vector<int> counts(static_cast<size_t>(k));
+    for (int d = 0; d < n; ++d) {
+        CPxKMData* item = static_cast<CPxKMData*>(m_data[d]);
+        item->SetClass(-1);
+        std::copy_n(item->GetNormalizedValues(), f, x.begin() + static_cast<ptrdiff_t>(d) * f);
+    }
+    for (int c = 0; c < k; ++c)
+        std::copy_n(m_classes[c].GetNormalizedMeans(), f, centres.begin() + static_cast<ptrdiff_t>(c) * f);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int c = 0; c < k; ++c) m_classes[c].RemoveAllData();
+        for (int d = 0; d < n; ++d) {
+            CPxKMData* item = static_cast<CPxKMData*>(m_data[d]);
+            const int c = nearestCentre(&x[static_cast<size_t>(d) * f], centres.data(), k, f);
+            m_classes[c].Add(item);
+            if (c != item->GetClass()) {
+                item->SetClass(c);
+                changed = true;
+            }
+        }
+        // New centres: the members' sums in item order (= member order) over their count.
+        std::fill(sums.begin(), sums.end(), 0.0);
+        std::fill(counts.begin(), counts.end(), 0);
+        for (int d = 0; d < n; ++d) {
+            const int c = static_cast<CPxKMData*>(m_data[d])->GetClass();
+            ++counts[c];
+            for (int i = 0; i < f; ++i) sums[static_cast<size_t>(c) * f + i] += x[static_cast<size_t>(d) * f + i];
+        }
+        for (int c = 0; c < k; ++c) {
+            if (counts[c] == 0) continue;
+            for (int i = 0; i < f; ++i) {
+                const double mean = sums[static_cast<size_t>(c) * f + i] / counts[c];
+                centres[static_cast<size_t>(c) * f + i] = mean;
+                m_classes[c].SetNormalizedMean(i, mean);
+            }
+        }
+    }
+    for (int c = 0; c < k; ++c) {
+        if (m_classes[c].GetDataCount() == 0) continue;
+        m_classes[c].CalcValueMean();
+        m_classList.Add(&m_classes[c]);
+    }
+}
+
+void CPxKMeans::SetManualBound(int feature, CArray<double, double>& bounds) {
+    if (!validFeature(feature)) AfxThrowInvalidArgException();
+    CArray<double, double>& dst = m_manualBounds[static_cast<size_t>(feature)];
+    dst.RemoveAll();
+    for (int i = 0; i < bounds.GetSize(); ++i) dst.Add(bounds[i]);
+}
+
+void CPxKMeans::RemoveManualBounds() {
+    for (CArray<double, double>& b : m_manualBounds) b.RemoveAll();
+}
+
+void CPxKMeans::ManualClassification(int k) {
+    makeClasses(k);
+    for (int i = 0; i < m_nFeatureCount; ++i) {
+        const CArray<double, double>& b = m_manualBounds[static_cast<size_t>(i)];
+        if (m_nClassCount > 0 && b.GetSize() < m_nClassCount + 1) AfxThrowInvalidArgException();
+        for (int j = 0; j < m_nClassCount; ++j) {
+            m_classes[j].SetLowBound(i, b[j]);
+            m_classes[j].SetHighBound(i, b[j + 1]);
+            m_classes[j].SetBound(i, 1);
+        }
+    }
+    for (int d = 0; d < m_data.GetSize(); ++d) {
+        const int c = GetInBoundClass(d);
+        if (c >= 0) m_classes[c].Add(static_cast<CPxKMData*>(m_data[d]));
+    }
+    for (int c = 0; c < m_nClassCount; ++c) {
+        m_classes[c].CalcValueMean();
+        m_classList.Add(&m_classes[c]);
+    }
+}
+
+void CPxKMeans::ManualClassification(int k, CArray<double, double>& bounds, int feature) {
+    RemoveManualBounds();
+    SetManualBound(feature, bounds);
+    ManualClassification(k);
+}
+
+namespace {
+
+// out := the classes ordered by key(class) through the float sorter.
+template <class Key>
+int sortClasses(const CPtrArray& list, CPtrArray& out, PXT_SortDirection direction, Key key) {
+    CPxSort sorter(PXST_FLOAT);
+    for (int i = 0; i < list.GetSize(); ++i) {
+        CPxKMClass* c = static_cast<CPxKMClass*>(list[i]);
+        sorter.Add(static_cast<float>(key(c)), c);
+    }
+    sorter.Sort(direction);
+    out.RemoveAll();
+    for (int i = 0; i < sorter.GetCount(); ++i) out.Add(sorter.GetAt(i)->m_pData);
+    return 1;
+}
+
+}  // namespace
+
+int CPxKMeans::SortClass(CPtrArray& out, int feature, PXT_SortDirection direction) {
+    if (!validFeature(feature)) {
+        out.RemoveAll();
+        return 0;
+    }
+    return sortClasses(m_classList, out, direction,
+                       [feature](const CPxKMClass* c) { return c->GetNormalizedMean(feature); });
+}
+
+int CPxKMeans::SortClassDataCount(CPtrArray& out, PXT_SortDirection direction) {
+    return sortClasses(m_classList, out, direction,
+                       [](const CPxKMClass* c) { return static_cast<double>(c->GetDataCount()); });
+}
