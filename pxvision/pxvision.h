@@ -19,6 +19,7 @@
 #include "pxvision/data/PxSort.h"
 #include "pxvision/data/PxSortDirection.h"
 #include "pxvision/detect/PxKMeans.h"
+#include "pxvision/detect/PxPattern.h"
 #include "pxvision/frame/PxIPBase.h"
 #include "pxvision/frame/PxProgressDlg.h"
 #include "pxvision/frame/PxProgressManager.h"

@@ -242,7 +242,8 @@ void CPxKMeans::runPasses() {
         std::copy_n(item->GetNormalizedValues(), f, x.begin() + static_cast<ptrdiff_t>(d) * f);
     }
     for (int c = 0; c < k; ++c)
-        std::copy_n(m_classes[c].GetNormalizedMeans(), f, centres.begin() + static_cast<ptrdiff_t>(c) * f);
+        std::copy_n(m_classes[c].GetNormalizedMeans(), f,
+                    centres.begin() + static_cast<ptrdiff_t>(c) * f);
     for (bool changed = true; changed;) {
         changed = false;
         for (int c = 0; c < k; ++c) m_classes[c].RemoveAllData();
@@ -261,7 +262,8 @@ void CPxKMeans::runPasses() {
         for (int d = 0; d < n; ++d) {
             const int c = static_cast<CPxKMData*>(m_data[d])->GetClass();
             ++counts[c];
-            for (int i = 0; i < f; ++i) sums[static_cast<size_t>(c) * f + i] += x[static_cast<size_t>(d) * f + i];
+            for (int i = 0; i < f; ++i)
+                sums[static_cast<size_t>(c) * f + i] += x[static_cast<size_t>(d) * f + i];
         }
         for (int c = 0; c < k; ++c) {
             if (counts[c] == 0) continue;

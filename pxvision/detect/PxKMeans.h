@@ -115,16 +115,26 @@ public:
     int GetDataCount() const { return m_data.GetSize(); }
 
     double GetValueMean(int i) const { return valid(i) ? m_valueMean[i] : 0.0; }
-    void SetValueMean(int i, double v) { if (valid(i)) m_valueMean[i] = v; }
+    void SetValueMean(int i, double v) {
+        if (valid(i)) m_valueMean[i] = v;
+    }
     double GetNormalizedMean(int i) const { return valid(i) ? m_normalizedMean[i] : 0.0; }
-    void SetNormalizedMean(int i, double v) { if (valid(i)) m_normalizedMean[i] = v; }
+    void SetNormalizedMean(int i, double v) {
+        if (valid(i)) m_normalizedMean[i] = v;
+    }
     double GetLowBound(int i) const { return valid(i) ? m_low[i] : 0.0; }
-    void SetLowBound(int i, double v) { if (valid(i)) m_low[i] = v; }
+    void SetLowBound(int i, double v) {
+        if (valid(i)) m_low[i] = v;
+    }
     double GetHighBound(int i) const { return valid(i) ? m_high[i] : 0.0; }
-    void SetHighBound(int i, double v) { if (valid(i)) m_high[i] = v; }
+    void SetHighBound(int i, double v) {
+        if (valid(i)) m_high[i] = v;
+    }
     // The bound flag of feature i: non-zero when CheckInBound tests it.
     int GetBound(int i) const { return valid(i) ? m_bound[i] : 0; }
-    void SetBound(int i, int flag) { if (valid(i)) m_bound[i] = flag; }
+    void SetBound(int i, int flag) {
+        if (valid(i)) m_bound[i] = flag;
+    }
     // The normalised centre as an array of GetFeatureCount() doubles.
     const double* GetNormalizedMeans() const { return m_normalizedMean.data(); }
 

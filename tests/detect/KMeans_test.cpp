@@ -245,7 +245,7 @@ TEST(KMeans, ItemsOwnTheirCopiesAndAddDataTakesAnyNumbers) {
     CPxKMData* plain = km.AddData(&tag);  // the one-argument form
     EXPECT_EQ(plain->GetObject(), &tag);
     EXPECT_EQ(plain->GetValue(2), 0.0);
-    km.AddData(&tag, 4, 2.5f, 7u);  // ints and floats arrive as doubles
+    km.AddData(&tag, 4, 2.5f, 7u);             // ints and floats arrive as doubles
     km.AddData(nullptr, 1.0, 2.0, 3.0, 99.0);  // beyond the feature count: ignored
     const CPxKMData* d = km.GetData(1);
     EXPECT_EQ(d->GetValue(0), 4.0);
@@ -294,7 +294,8 @@ PlainResult plainKMeans(const Rows& raw, const std::vector<double>& w, int k) {
             double bestDist = 0;
             for (int j = 0; j < k; ++j) {
                 double s = 0;
-                for (size_t i = 0; i < f; ++i) s += (r.centres[j][i] - x[d][i]) * (r.centres[j][i] - x[d][i]);
+                for (size_t i = 0; i < f; ++i)
+                    s += (r.centres[j][i] - x[d][i]) * (r.centres[j][i] - x[d][i]);
                 if (j == 0 || std::sqrt(s) < bestDist) best = j, bestDist = std::sqrt(s);
             }
             if (best != r.labels[d]) r.labels[d] = best, changed = true;
