@@ -361,6 +361,7 @@ TEST(KMeans, SamePartitionAsOpenCVOnSeparatedClusters) {
         for (int j = 0; j < 2; ++j) samples.at<float>(i, j) = static_cast<float>(rows[i][j]);
     cv::Mat labels, cvCentres;
     cv::setRNGSeed(1);
+    cv::setNumThreads(0);  // serial: the peer's thread pool is not instrumented for the sanitizers
     cv::kmeans(samples, 4, labels, cv::TermCriteria(cv::TermCriteria::COUNT, 100, 0), 3,
                cv::KMEANS_PP_CENTERS, cvCentres);
     // Same partition: the label maps are one-to-one.

@@ -26,12 +26,13 @@ uint32_t sampleAt(const CPxImage& im, int c, int x, int y) {
     x = std::min(std::max(x, 0), im.Width() - 1);
     y = std::min(std::max(y, 0), im.Height() - 1);
     uint32_t v = 0;
-    std::memcpy(&v, im.GetAt(c, x, y), static_cast<size_t>(im.GetChannelByte()));
+    std::memcpy(&v, im.GetAt(c, x, y), static_cast<size_t>(std::min(im.GetChannelByte(), 4)));
     return v;
 }
 
+// Writes v into the low bytes of the channel (at most four; wider channels keep the rest).
 void setSample(CPxImage& im, int c, int x, int y, uint32_t v) {
-    std::memcpy(im.GetAt(c, x, y), &v, static_cast<size_t>(im.GetChannelByte()));
+    std::memcpy(im.GetAt(c, x, y), &v, static_cast<size_t>(std::min(im.GetChannelByte(), 4)));
 }
 
 CPxImage randomImage(PXT_ColorModel model, int w, int h, uint32_t seed) {
