@@ -94,27 +94,22 @@ double CPxKMeans::GetFeatureMax(int feature) const {
     return validFeature(feature) ? m_featureMax[feature] : 0.0;
 }
 
-namespace {
-
-// The extreme of one feature over the items (max when `largest`), -1 for none.
-double featureExtreme(const CPtrArray& data, int feature, bool largest) {
-    if (data.GetSize() == 0) return -1.0;
-    double best = static_cast<const CPxKMData*>(data[0])->GetValue(feature);
-    for (int i = 1; i < data.GetSize(); ++i) {
-        const double v = static_cast<const CPxKMData*>(data[i])->GetValue(feature);
+double px::detail::FeatureExtreme(const CPtrArray& items, int feature, bool largest) {
+    if (items.GetSize() == 0) return -1.0;
+    double best = static_cast<const CPxKMData*>(items[0])->GetValue(feature);
+    for (int i = 1; i < items.GetSize(); ++i) {
+        const double v = static_cast<const CPxKMData*>(items[i])->GetValue(feature);
         if (largest ? v > best : v < best) best = v;
     }
     return best;
 }
 
-}  // namespace
-
 double CPxKMeans::GetValueMax(int feature) const {
-    return validFeature(feature) ? featureExtreme(m_data, feature, true) : -1.0;
+    return validFeature(feature) ? px::detail::FeatureExtreme(m_data, feature, true) : -1.0;
 }
 
 double CPxKMeans::GetValueMin(int feature) const {
-    return validFeature(feature) ? featureExtreme(m_data, feature, false) : -1.0;
+    return validFeature(feature) ? px::detail::FeatureExtreme(m_data, feature, false) : -1.0;
 }
 
 double CPxKMeans::GetValueSum(int feature) const {

@@ -41,6 +41,14 @@
 
 class CPxKMeans;
 
+namespace px {
+namespace detail {
+// The largest (largest true) or smallest raw feature over a list of CPxKMData*; -1 when the
+// list is empty.
+double FeatureExtreme(const CPtrArray& items, int feature, bool largest);
+}  // namespace detail
+}  // namespace px
+
 // One data item: raw features, normalised features, its class and the caller's object.
 // Copies own their arrays: an item records its feature count and a copy duplicates both arrays.
 class PX_API CPxKMData {

@@ -155,19 +155,11 @@ double CPxKMClass::GetNormalizedStdDev(int i) const {
 }
 
 double CPxKMClass::GetValueMax(int i) const {
-    if (!valid(i) || m_data.GetSize() == 0) return -1.0;
-    double best = static_cast<const CPxKMData*>(m_data[0])->GetValue(i);
-    for (int m = 1; m < m_data.GetSize(); ++m)
-        best = std::max(best, static_cast<const CPxKMData*>(m_data[m])->GetValue(i));
-    return best;
+    return valid(i) ? px::detail::FeatureExtreme(m_data, i, true) : -1.0;
 }
 
 double CPxKMClass::GetValueMin(int i) const {
-    if (!valid(i) || m_data.GetSize() == 0) return -1.0;
-    double best = static_cast<const CPxKMData*>(m_data[0])->GetValue(i);
-    for (int m = 1; m < m_data.GetSize(); ++m)
-        best = std::min(best, static_cast<const CPxKMData*>(m_data[m])->GetValue(i));
-    return best;
+    return valid(i) ? px::detail::FeatureExtreme(m_data, i, false) : -1.0;
 }
 
 double CPxKMClass::GetDistance(const CPxKMData* data) const {

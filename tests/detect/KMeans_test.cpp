@@ -29,6 +29,14 @@ std::vector<int> itemClasses(const CPxKMeans& km) {
     return out;
 }
 
+// One feature per item: the values in order.
+void addValues(CPxKMeans& km, std::initializer_list<double> values) {
+    for (double v : values) km.AddData(nullptr, v);
+}
+
+// The worked one-feature example: two groups around 1 and 11.
+const std::initializer_list<double> kTwoGroups = {0, 1, 2, 10, 11, 12};
+
 // The raw values of one feature of a listed class's members, in member order.
 std::vector<double> members(CPxKMClass* c, int feature = 0) {
     std::vector<double> out;
@@ -38,7 +46,7 @@ std::vector<double> members(CPxKMClass* c, int feature = 0) {
 
 TEST(KMeans, TwoGroupsOfOneFeature) {
     CPxKMeans km(1);
-    for (double v : {0, 1, 2, 10, 11, 12}) km.AddData(nullptr, v);
+    addValues(km, kTwoGroups);
     km.AutoClassification(2);
     ASSERT_EQ(km.GetClassCount(), 2);
     CPxKMClass* low = km.GetClass(0);
@@ -62,7 +70,7 @@ TEST(KMeans, TwoGroupsOfOneFeature) {
 
 TEST(KMeans, EmptyClassesAreNotListed) {
     CPxKMeans km(1);
-    for (double v : {0, 1, 2, 10, 11, 12}) km.AddData(nullptr, v);
+    addValues(km, kTwoGroups);
     km.AutoClassification(3);
     // The middle seed (0.5) loses both groups: two classes listed, indices 0 and 2.
     ASSERT_EQ(km.GetClassCount(), 2);
@@ -116,7 +124,7 @@ TEST(KMeans, ReusedObjectStartsFromUnassignedItems) {
 
 TEST(KMeans, GridSeedsAndClassesBeyondTheBase) {
     CPxKMeans one(1);
-    for (double v : {0, 1, 2, 10, 11, 12}) one.AddData(nullptr, v);
+    addValues(one, kTwoGroups);
     one.AutoClassificationFeature(2);
     ASSERT_EQ(one.GetClassCount(), 2);
     EXPECT_EQ(members(one.GetClass(1)), (std::vector<double>{10, 11, 12}));
@@ -183,7 +191,7 @@ TEST(KMeans, BadIndicesRaiseInvalidArgument) {
 
 TEST(KMeans, ManualBoxes) {
     CPxKMeans km(1);
-    for (double v : {-1.0, 0.0, 3.0, 5.0, 5.5, 10.0, 11.0}) km.AddData(nullptr, v);
+    addValues(km, {-1, 0, 3, 5, 5.5, 10, 11});
     km.GetData(0)->SetClass(7);
     CArray<double, double> bounds;
     for (double b : {0, 5, 10}) bounds.Add(b);
@@ -205,6 +213,9 @@ TEST(KMeans, ManualBoxes) {
     km.ManualClassification(2, far, 0);
     ASSERT_EQ(km.GetClassCount(), 2);
     EXPECT_EQ(km.GetClass(0)->GetDataCount(), 0);
+    EXPECT_EQ(km.GetClass(0)->GetValueMax(0), -1.0);
+    EXPECT_EQ(km.GetClass(0)->GetValueSum(0), 0.0);
+    EXPECT_EQ(km.GetClass(0)->GetNormalizedStdDev(0), 0.0);
 
     // A second feature without boundaries.
     CPxKMeans two(2);
@@ -215,7 +226,7 @@ TEST(KMeans, ManualBoxes) {
 
 TEST(KMeans, SortClassesByMeanAndByCount) {
     CPxKMeans km(1);
-    for (double v : {0, 1, 10, 11, 12, 20}) km.AddData(nullptr, v);
+    addValues(km, {0, 1, 10, 11, 12, 20});
     CArray<double, double> bounds;
     for (double b : {0, 5, 15, 25}) bounds.Add(b);
     km.ManualClassification(3, bounds, 0);
