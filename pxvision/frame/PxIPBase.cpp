@@ -52,6 +52,7 @@ void CPxIPBase::OnConstructed() {
     m_pDocument = nullptr;
     m_pWnd = nullptr;
     m_bAutoApply = 0;
+    m_pOwnedDWDst = nullptr;
 }
 
 // A copy keeps the same caller images but never the other object's private ones: each private
@@ -61,7 +62,10 @@ void CPxIPBase::OnConstructed() {
 void CPxIPBase::copyFrom(const CPxIPBase& other) {
     std::unique_ptr<CPxImage> src, dst;
     if (other.m_bSrcOwner && other.m_pSrcImage) src.reset(new CPxImage(*other.m_pSrcImage));
-    if (other.m_bDstOwner && other.m_pDstImage && other.m_pDstImage != other.m_pSrcImage) {
+    const bool typedDst = other.m_pOwnedDWDst != nullptr;
+    if (typedDst) {
+        dst.reset(new CPxDWImage(*other.m_pOwnedDWDst));  // an adopted work image keeps its type
+    } else if (other.m_bDstOwner && other.m_pDstImage && other.m_pDstImage != other.m_pSrcImage) {
         dst.reset(new CPxImage(*other.m_pDstImage));
     }
     std::unique_ptr<CPxDWImage[]> channels;
@@ -82,6 +86,7 @@ void CPxIPBase::copyFrom(const CPxIPBase& other) {
     }
     m_bSrcOwner = src ? 1 : 0;
     m_bDstOwner = dst ? 1 : 0;
+    m_pOwnedDWDst = typedDst ? static_cast<CPxDWImage*>(dst.get()) : nullptr;
     src.release();
     dst.release();
     m_nChImageCount = count;
@@ -113,6 +118,7 @@ void CPxIPBase::Clean() {
     m_pDstImage = nullptr;
     m_bSrcOwner = 0;
     m_bDstOwner = 0;
+    m_pOwnedDWDst = nullptr;
     if (dst == src) dst = nullptr;  // the same image owned in both roles is freed once
     delete src;
     delete dst;
@@ -139,6 +145,7 @@ void CPxIPBase::bind(CPxImage* src, int srcOwned, CPxImage* dst, int dstOwned) {
     m_pDstImage = dst;
     m_bSrcOwner = srcOwned ? 1 : 0;
     m_bDstOwner = dstOwned ? 1 : 0;
+    if (m_pOwnedDWDst != dst) m_pOwnedDWDst = nullptr;  // only a re-bound adopted image stays
     if (oldOwned[1] == oldOwned[0]) oldOwned[1] = nullptr;
     for (CPxImage* p : oldOwned) {
         if (p && p != src && p != dst) delete p;
@@ -178,6 +185,15 @@ int CPxIPBase::SetImage(CPxImage& dst, CPxImage& src) {
 
 int CPxIPBase::SetImage(CPxImage& image, int inPlace) {
     bindCopy(image, inPlace);
+    CreateAOI();
+    return 1;
+}
+
+int CPxIPBase::BindOwnedDst(CPxImage& src, std::unique_ptr<CPxDWImage> dst) {
+    CPxDWImage* adopted = dst.get();
+    bind(&src, 0, adopted, adopted ? 1 : 0);
+    dst.release();
+    m_pOwnedDWDst = adopted;
     CreateAOI();
     return 1;
 }

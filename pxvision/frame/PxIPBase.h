@@ -143,6 +143,15 @@ protected:
     void CleanChImage();
     // Every field zero; the mask is left as it is (an embedded image, empty when constructed).
     void OnConstructed();
+    // For operators whose destination is a typed work image of their own (the Hough
+    // accumulator): binds src without ownership as the source and adopts dst as the owned
+    // destination, then CreateAOI(). The previous private copies are freed as by any binding.
+    // Null dst binds the source alone (no destination). Copies of this object copy an adopted
+    // destination as a CPxDWImage, so the copy's destination keeps its type. Returns 1.
+    int BindOwnedDst(CPxImage& src, std::unique_ptr<CPxDWImage> dst);
+    // The adopted destination while it is still bound, else null (any later binding call
+    // replaces it, and the pointer then reads null instead of dangling).
+    CPxDWImage* GetOwnedDWDst() const { return m_pOwnedDWDst; }
 
     CPxImage* m_pSrcImage;
     CPxImage* m_pDstImage;
@@ -161,6 +170,8 @@ protected:
     int32_t m_bAutoApply;
 
 private:
+    CPxDWImage* m_pOwnedDWDst = nullptr;  // the destination when adopted by BindOwnedDst
+
     // The binding step shared by the constructors and the virtual binding calls: the new
     // source and destination with their ownership, then the old private copies that are not
     // re-bound are freed and the channel images deleted. An owned image that is re-bound stays
