@@ -20,19 +20,26 @@ namespace px::detail {
 
 namespace {
 
-// Bit i of the result: p[i] == value, for i < n (n <= 64); higher bits 0.
-inline uint64_t EqualBits(const uint8_t* p, int n, uint8_t value) {
-    uint64_t bits = 0;
-    int i = 0;
+// Bit i of the result: p[i] == value, for i < 64.
+inline uint64_t EqualBits64(const uint8_t* p, uint8_t value) {
 #if defined(__SSE2__)
     const __m128i v = _mm_set1_epi8(static_cast<char>(value));
-    for (; i + 16 <= n; i += 16) {
+    auto part = [&](int i) {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const uint32_t m = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(d, v)));
-        bits |= uint64_t(m) << i;
-    }
+        return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(d, v)))) << i;
+    };
+    return part(0) | part(16) | part(32) | part(48);
+#else
+    uint64_t bits = 0;
+    for (int i = 0; i < 64; ++i) bits |= uint64_t(p[i] == value) << i;
+    return bits;
 #endif
-    for (; i < n; ++i) bits |= uint64_t(p[i] == value) << i;
+}
+
+// The same for the last n < 64 pixels of a span; higher bits 0.
+inline uint64_t EqualBitsTail(const uint8_t* p, int n, uint8_t value) {
+    uint64_t bits = 0;
+    for (int i = 0; i < n; ++i) bits |= uint64_t(p[i] == value) << i;
     return bits;
 }
 
@@ -40,12 +47,8 @@ inline uint64_t EqualBits(const uint8_t* p, int n, uint8_t value) {
 void RunsOfSpan(const uint8_t* row, int x0, int x1, uint8_t value, std::vector<LabelRun>& runs) {
     uint64_t inside = 0;  // 1 while a run is open at the end of the previous word
     int32_t start = 0;
-    for (int x = x0; x < x1; x += 64) {
-        const int n = std::min(64, x1 - x);
-        const uint64_t bits = EqualBits(row + x, n, value);
-        // A bit of t marks a pixel whose state differs from the pixel before it.
-        uint64_t t = bits ^ ((bits << 1) | inside);
-        if (n < 64) t &= (uint64_t(1) << n) - 1;
+    // A bit of t marks a pixel whose state differs from the pixel before it.
+    auto transitions = [&](int x, uint64_t t) {
         while (t) {
             const int at = x + __builtin_ctzll(t);
             t &= t - 1;
@@ -56,6 +59,17 @@ void RunsOfSpan(const uint8_t* row, int x0, int x1, uint8_t value, std::vector<L
             }
             inside ^= 1;
         }
+    };
+    int x = x0;
+    for (; x + 64 <= x1; x += 64) {
+        const uint64_t bits = EqualBits64(row + x, value);
+        transitions(x, bits ^ ((bits << 1) | inside));
+        inside = bits >> 63;
+    }
+    if (x < x1) {
+        const int n = x1 - x;
+        const uint64_t bits = EqualBitsTail(row + x, n, value);
+        transitions(x, (bits ^ ((bits << 1) | inside)) & ((uint64_t(1) << n) - 1));
         inside = (bits >> (n - 1)) & 1;
     }
     if (inside) runs.push_back({start, x1});
