@@ -162,8 +162,9 @@ int CPxLabel::Create(CPxBImage* source, PXT_IPNeighbor nb, int minSize, int labe
     px::detail::CloseStage();
 
     if (!px::detail::OpenStage(500)) return 0;
-    RemoveNoise(minSize);
+    const int removed = RemoveNoise(minSize);
     px::detail::CloseStage();
+    const int firstCount = m_nObjectCount;
 
     // The index image is cleared again (by the next pass's fill), and the counts with it.
     m_nObjectCount = m_nTotalCount = 0;
@@ -172,7 +173,12 @@ int CPxLabel::Create(CPxBImage* source, PXT_IPNeighbor nb, int minSize, int labe
         fillIndex(-1);
         return 0;
     }
-    m_nObjectCount = m_nTotalCount = labelPass(objects, 0, nb, value, true);
+    if (removed == 0) {
+        // Nothing was removed: the pass would give the labels the index image already holds.
+        m_nObjectCount = m_nTotalCount = firstCount;
+    } else {
+        m_nObjectCount = m_nTotalCount = labelPass(objects, 0, nb, value, true);
+    }
     px::detail::CloseStage();
     int passes = 1;
     if (labelBackground) {

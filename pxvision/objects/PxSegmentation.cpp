@@ -96,18 +96,6 @@ void CPxSegmentation::findStartPoints() {
     }
 }
 
-void CPxSegmentation::countPixels() {
-    int** index = m_Label.Get2DIndex();
-    for (int i = 0; i < m_SegObjects.GetSize(); ++i) {
-        CPxSegObject* so = GetSO(i);
-        const CRect& r = so->m_MER;
-        int pixels = 0;
-        for (int y = r.top; y < r.bottom; ++y)
-            pixels += int(std::count(index[y] + r.left, index[y] + r.right, so->m_nID));
-        so->m_nPixelCount = pixels;
-    }
-}
-
 int CPxSegmentation::Segmentation() {
     Clean();
     m_nSOCount = m_Label.GetTotalCount();
@@ -118,6 +106,8 @@ int CPxSegmentation::Segmentation() {
         so->m_nID = label;
         // Rectangles of labels without pixels are inverted; they are kept empty here.
         so->m_MER = m_Label.GetMER(label) & m_Label.GetIndexImage().GetRect();
+        // Every pixel of a label lies in its rectangle; hole filling moves counts on.
+        so->m_nPixelCount = m_Label.GetPixelCount(label);
         m_SegObjects.Add(so);
     }
     findStartPoints();
@@ -127,7 +117,6 @@ int CPxSegmentation::Segmentation() {
 
     const int touching = CheckParent();
     const int filled = m_Info.fillHoles ? FillHole() : 0;
-    countPixels();
     return ((m_Info.removeBorder && touching > 0) || (m_Info.fillHoles && filled > 0)) ? 0 : 1;
 }
 
@@ -169,7 +158,9 @@ int CPxSegmentation::FillHole() {
             const int hole = int(object->m_Children[c]);
             if (hole < m_nObjectSOCount) continue;  // only background components are holes
             // A hole lies inside its object's rectangle, so its own rectangle bounds the scan.
-            const CRect r = object->m_MER & GetSO(hole)->m_MER;
+            CPxSegObject* child = GetSO(hole);
+            const CRect r = object->m_MER & child->m_MER;
+            int moved = 0;
             for (int y = r.top; y < r.bottom; ++y) {
                 int* row = index[y];
                 unsigned char* src = m_pSource->Get2DData()[y];
@@ -177,8 +168,11 @@ int CPxSegmentation::FillHole() {
                     if (row[x] != hole) continue;
                     row[x] = object->m_nID;
                     if (m_bUpdateImage) src[x] = 255;
+                    ++moved;
                 }
             }
+            object->m_nPixelCount += moved;
+            child->m_nPixelCount -= moved;
         }
         object->m_Children.RemoveAll();
         ++filledObjects;

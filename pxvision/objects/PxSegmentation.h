@@ -153,8 +153,8 @@ public:
     // Traces every valid segment, links parents and children and applies the border rule;
     // returns the number of object segments touching the edge.
     int CheckParent();
-    // Merges the holes (background children) of every valid object into it; returns the number
-    // of objects that had children.
+    // Merges the holes (background children) of every valid object into it (their pixel counts
+    // move to the object); returns the number of objects that had children.
     int FillHole();
     // Deletes all segment objects and zeroes both counts.
     void Initialize();
@@ -184,7 +184,6 @@ private:
     // The labelling of one pass: objects 255 with the settings, background labelled too.
     void labelSource();
     void findStartPoints();
-    void countPixels();
 
     CPxSegmentationInfo m_Info;
     CPxBImage* m_pSource;

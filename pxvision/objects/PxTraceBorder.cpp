@@ -75,10 +75,12 @@ int CPxTraceBorder::PtInAOI(int x, int y) const {
 }
 
 int CPxTraceBorder::GoNext(int startDirection) {
+    // Away from the image's edge every neighbour lies inside the image: only the mask decides.
+    const bool interior = m_nX > 0 && m_nY > 0 && m_nX < m_nWidth - 1 && m_nY < m_nHeight - 1;
     for (int k = 0; k < 8; k += m_nStep) {
         const int d = (startDirection + k) & 7;
         const int x = m_nX + kDx[d], y = m_nY + kDy[d];
-        if (!PtInAOI(x, y)) {
+        if (interior ? m_ppMask[y][x] == 0 : !PtInAOI(x, y)) {
             m_nConnectBorder = 1;
             continue;
         }
