@@ -9,6 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "pxvision/analysis/PxHistogram.h"
 #include "pxvision/image/PxAOISpans.h"
 #include "pxvision/image/PxImageUtil.h"
@@ -44,6 +48,7 @@ CPxImageThreshold& CPxImageThreshold::operator=(const CPxImageThreshold& other) 
     } else {
         m_AOIMask.Destroy();
     }
+    m_spans = other.m_spans;
     m_nWhiteCount = other.m_nWhiteCount;
     return *this;
 }
@@ -84,6 +89,7 @@ int CPxImageThreshold::SetImage(CPxImage* image) {
     m_nWhiteCount = 0;
     m_AOIRect = CRect(0, 0, 0, 0);
     m_AOIMask.Destroy();
+    m_spans = px::AOISpans();
     if (!image) return 1;
     if (image->GetColorModel() == PXCM_GRAY8) {
         m_pGray = image;
@@ -92,34 +98,70 @@ int CPxImageThreshold::SetImage(CPxImage* image) {
         return 0;
     }
     image->GetAOIInfo(m_AOIRect, m_AOIMask);
+    m_spans = px::AOISpans::FromInfo(image->GetImageInfo());
     return 1;
 }
 
-int CPxImageThreshold::prepareBinary(CPxBImage& dst) const {
+int CPxImageThreshold::prepareBinary(CPxBImage& dst, bool withArea) const {
     if (!dst.CheckCreated()) {
         dst.Create(m_pGray->Width(), m_pGray->Height(), 1);
-        dst.SetImageInfo(m_pGray->GetImageInfo());
+        if (withArea) dst.SetImageInfo(m_pGray->GetImageInfo());
         return 1;
     }
     return dst.GetBitCount() == 8 && dst.Width() >= m_pGray->Width() &&
            dst.Height() >= m_pGray->Height();
 }
 
+namespace {
+
+// One span of the band threshold: 255 where lo <= g <= hi, else 0 (clear) or unchanged; returns
+// the number of band pixels. The band test is one unsigned compare (g - lo <= hi - lo), done
+// 16 pixels at a time with SSE2 where the processor has it, counting by sums of absolute
+// differences.
+template <bool kClear>
+int BandSpan(const uint8_t* g, uint8_t* d, int x0, int x1, int lo, int hi) {
+    const uint8_t base = uint8_t(lo), width = uint8_t(hi - lo);
+    int64_t n = 0;
+    int x = x0;
+#if defined(__SSE2__)
+    const __m128i vBase = _mm_set1_epi8(char(base)), vWidth = _mm_set1_epi8(char(width));
+    const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+    __m128i sums = zero;
+    for (; x + 16 <= x1; x += 16) {
+        const __m128i t = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x)), vBase);
+        const __m128i in = _mm_cmpeq_epi8(_mm_min_epu8(t, vWidth), t);
+        __m128i out = in;
+        if (!kClear) out = _mm_or_si128(in, _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), out);
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_and_si128(in, one), zero));
+    }
+    n += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
+#endif
+    for (; x < x1; ++x) {
+        const uint8_t in = uint8_t(g[x] - base) <= width ? 255 : 0;
+        d[x] = kClear ? in : uint8_t(d[x] | in);
+        n += in & 1;
+    }
+    return int(n);
+}
+
+}  // namespace
+
 int CPxImageThreshold::GetBinaryImage(CPxBImage& dst, int low, int high, int clearOutside) {
-    if (!m_pGray || !prepareBinary(dst)) return 0;
-    const px::AOISpans spans = px::AOISpans::FromMask(m_AOIMask, m_AOIRect);
+    if (!m_pGray || !prepareBinary(dst, true)) return 0;
+    // Grey values lie in 0..255, so the band is its part inside that range.
+    const int lo = std::max(low, 0), hi = std::min(high, 255);
     int64_t white = 0;
-    for (int y = spans.Bounds().top; y < spans.Bounds().bottom; ++y) {
+    for (int y = m_spans.Bounds().top; y < m_spans.Bounds().bottom; ++y) {
         const uint8_t* g = m_pGray->Get2DData()[y];
         uint8_t* d = dst.Get2DData()[y];
-        spans.ForEachSpan(y, [&](int x0, int x1) {
-            int n = 0;
-            for (int x = x0; x < x1; ++x) {
-                const bool in = g[x] >= low && g[x] <= high;
-                n += in;
-                d[x] = in ? 255 : (clearOutside ? 0 : d[x]);
+        m_spans.ForEachSpan(y, [&](int x0, int x1) {
+            if (lo > hi) {
+                if (clearOutside) std::memset(d + x0, 0, size_t(x1 - x0));
+            } else {
+                white += clearOutside ? BandSpan<true>(g, d, x0, x1, lo, hi)
+                                      : BandSpan<false>(g, d, x0, x1, lo, hi);
             }
-            white += n;
         });
     }
     m_nWhiteCount = int(white);
@@ -139,11 +181,10 @@ std::vector<int> TileCuts(int from, int to, int parts) {
 }  // namespace
 
 int CPxImageThreshold::GetPartialBinaryImage(CPxBImage& dst, int parts) {
-    if (!m_pGray || parts < 1) return 0;
+    if (!m_pGray || parts < 1 || !prepareBinary(dst, false)) return 0;
     CPxHistogram global;
     global.SetImage(*m_pGray);
     if (global.FindBestBinPos() == -1) return 0;
-    if (!prepareBinary(dst)) return 0;
     const int low = global.GetBestBinPosPrevMaxima();
     const int high = global.GetBestBinPosNextMaxima();
 

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "pxvision/image/PxAOISpans.h"
 #include "pxvision/image/PxImage.h"
 #include "pxvision/platform/PxExport.h"
 #include "pxvision/platform/PxGeometry.h"
@@ -78,14 +79,16 @@ protected:
     int CreateGrayImage();
 
 private:
-    // Creates an uncreated dst at the grey image's size (cleared, with the grey image's area
-    // of interest); 0 for a created dst that is not 8-bit or smaller than the grey image.
-    int prepareBinary(CPxBImage& dst) const;
+    // Creates an uncreated dst at the grey image's size (cleared; withArea: with the grey
+    // image's area of interest); 0 for a created dst that is not 8-bit or smaller than the grey
+    // image.
+    int prepareBinary(CPxBImage& dst, bool withArea) const;
 
     CPxImage* m_pSource;
     CPxImage* m_pGray;
     CRect m_AOIRect;
     CPxBImage m_AOIMask;
+    px::AOISpans m_spans;  // the area's spans, taken with the mask
     int32_t m_bOwnGray;
     int32_t m_nWhiteCount;
 };

@@ -66,6 +66,12 @@ TEST(ImageThreshold, WithoutClearingOnlyBandPixelsChange) {
         }
     ASSERT_EQ(th.GetBinaryImage(dst, 50, 1), 1);  // high 255, clearing
     for (int x = 0; x < 16; ++x) EXPECT_EQ(dst.GetAt(x, 3), src.GetAt(x, 3) >= 50 ? 255 : 0);
+    // An empty band, and one reaching beyond the grey range.
+    ASSERT_EQ(th.GetBinaryImage(dst, 120, 50, 1), 1);
+    EXPECT_EQ(th.GetWhitePixelCount(), 0);
+    EXPECT_EQ(dst.GetMean(), 0.0);
+    ASSERT_EQ(th.GetBinaryImage(dst, -10, 300, 1), 1);
+    EXPECT_EQ(th.GetWhitePixelCount(), 16 * 8);
 }
 
 TEST(ImageThreshold, RefusesDestinationsItWouldOverrun) {
