@@ -3,7 +3,7 @@
 #   make test   build (Release) and run every test
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: pxv-doc demo test build asan tsan debug bench fuzz fuzz-check clean examples
+.PHONY: docs pxv-doc demo test build asan tsan debug bench fuzz fuzz-check clean examples
 
 build:
 	cmake --preset release
@@ -52,6 +52,13 @@ fuzz-check: fuzz
 pxv-doc: build
 	mkdir -p docs
 	./build/release/tools/pxv/pxv --reference > docs/pxv.md
+
+# The API reference from the header contracts (build/docs/html), when doxygen is installed.
+docs:
+	@command -v doxygen >/dev/null || { echo "make docs needs doxygen (Debian: apt-get install doxygen)"; exit 1; }
+	mkdir -p build/docs
+	doxygen docs/Doxyfile
+	@echo "API reference: build/docs/html/index.html"
 
 clean:
 	rm -rf build
