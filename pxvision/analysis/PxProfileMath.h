@@ -1,0 +1,64 @@
+// Integer helpers of the profile signals: 64-bit values that never wrap, and the moving
+// average. Internal to the profile sources.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace px {
+namespace detail {
+
+__extension__ typedef __int128 ProfileWide;
+
+// A signed square beyond this magnitude is stored as this magnitude, so that the difference of
+// two stored values always fits in 64 bits.
+constexpr int64_t kProfileSignalLimit = (int64_t(1) << 62) - 1;
+
+inline int64_t SaturateSignal(ProfileWide v) {
+    if (v > kProfileSignalLimit) return kProfileSignalLimit;
+    if (v < -kProfileSignalLimit) return -kProfileSignalLimit;
+    return static_cast<int64_t>(v);
+}
+
+// v * v when v > 0, else -v * v, saturated.
+inline int64_t SignedSquare(int64_t v) {
+    const ProfileWide sq = ProfileWide(v) * v;
+    return SaturateSignal(v > 0 ? sq : -sq);
+}
+
+// a - b, saturated at the 64-bit range (only values written into the arrays by hand get there).
+inline int64_t DifferenceOf(int64_t a, int64_t b) {
+    int64_t d;
+    if (!__builtin_sub_overflow(a, b, &d)) return d;
+    return a > b ? INT64_MAX : INT64_MIN;
+}
+
+// s / count truncated towards zero (count > 0). Below 2^53 in magnitude the quotient of the two
+// doubles, truncated, is the exact integer quotient (its rounding error stays under 1/count),
+// and a double division is several times cheaper than a 64-bit integer one.
+inline int64_t DivTrunc(ProfileWide s, int64_t count) {
+    constexpr int64_t kExact = int64_t(1) << 53;
+    if (s < kExact && s > -kExact) {
+        return static_cast<int64_t>(static_cast<double>(static_cast<int64_t>(s)) /
+                                    static_cast<double>(count));
+    }
+    return static_cast<int64_t>(s / count);
+}
+
+// sum / count in single precision, as the statistics define the mean.
+inline float MeanOf(ProfileWide sum, int64_t count) {
+    return static_cast<float>(sum) / static_cast<float>(count);
+}
+
+// One moving-average pass: out[i] = the truncated mean of in[j] for the j in [i - r, i + r] that
+// lie in [start, end), for every i in [start, end); a running window sum, so the cost does not
+// grow with r.
+void MovingAveragePass(const int64_t* in, int64_t* out, int start, int end, int r);
+
+// The full smoothing of a signal of n values: see CPxProfile::SmoothData. work is resized as
+// needed.
+void SmoothSignal(int64_t* dst, const int64_t* src, std::vector<int64_t>& work, int n,
+                  int passes, int r, int start, int end);
+
+}  // namespace detail
+}  // namespace px
