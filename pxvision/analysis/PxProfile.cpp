@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "pxvision/analysis/PxProfileMath.h"
 #include "pxvision/geometry/PxGeometryFunc.h"
 #include "pxvision/image/PxImage.h"
@@ -27,13 +31,14 @@ int CanSample(const CPxBImage* image) {
            image->GetBitCount() == 8 && image->GetByteCount() == 1;
 }
 
-// The rounded coordinate v (half away from zero) clamped into [0, size). A NaN reads column 0.
-inline int ClampedPixel(float v, int size) {
+// The pixel index of coordinate v: v rounded half away from zero, clamped into [0, last].
+// Clamping first gives the same index (the bounds are whole numbers) and leaves only
+// non-negative values to round; a NaN reads index 0. Branch-free, so the loops vectorise.
+inline int PixelIndex(float v, int last) {
     double c = v;
-    if (!(c >= -1.0)) c = -1.0;
-    if (c > size) c = size;
-    const int r = static_cast<int>(c >= 0 ? c + 0.5 : c - 0.5);
-    return r < 0 ? 0 : (r >= size ? size - 1 : r);
+    c = c > 0 ? c : 0;
+    c = c < last ? c : last;
+    return static_cast<int>(c + 0.5);
 }
 
 // Sample i of the line from o with direction cosine c and sine s: the point
@@ -44,15 +49,64 @@ inline CPxPointF LinePoint(CPxPointF o, double c, double s, int i) {
     return CPxPointF(static_cast<float>(o.x + d * c), static_cast<float>(o.y + d * s));
 }
 
-// Adds the bytes at the rounded points of one sample line to base[0 .. n).
-void AddSampleLine(const CPxBImage& image, CPxPointF o, double c, double s, int n,
-                   int64_t* base) {
+// Pixel indices of samples first ... first + count - 1 of the line from o; the scalar form.
+void LineIndices(CPxPointF o, double c, double s, int first, int count, int lastX, int lastY,
+                 int* xs, int* ys) {
+    for (int k = 0; k < count; ++k) {
+        const CPxPointF p = LinePoint(o, c, s, first + k);
+        xs[k] = PixelIndex(p.x, lastX);
+        ys[k] = PixelIndex(p.y, lastY);
+    }
+}
+
+#if defined(__SSE2__)
+// Two coordinates o + d * dir, rounded to float and back (as LinePoint), clamped into
+// [0, last] (max with 0 first, so a NaN becomes 0) and rounded: PixelIndex on two lanes.
+inline __m128i PixelIndex2(__m128d d, __m128d o, __m128d dir, __m128d last) {
+    const __m128d v = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(o, _mm_mul_pd(d, dir))));
+    const __m128d clamped = _mm_min_pd(_mm_max_pd(v, _mm_setzero_pd()), last);
+    return _mm_cvttpd_epi32(_mm_add_pd(clamped, _mm_set1_pd(0.5)));
+}
+
+// LineIndices four samples at a time; the same arithmetic lane by lane.
+void LineIndicesSse2(CPxPointF o, double c, double s, int first, int count, int lastX, int lastY,
+                     int* xs, int* ys) {
+    const __m128d ox = _mm_set1_pd(o.x), oy = _mm_set1_pd(o.y);
+    const __m128d cx = _mm_set1_pd(c), sy = _mm_set1_pd(s);
+    const __m128d lx = _mm_set1_pd(lastX), ly = _mm_set1_pd(lastY);
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const int i = first + k;
+        const __m128 d4 = _mm_cvtepi32_ps(_mm_setr_epi32(i, i + 1, i + 2, i + 3));
+        const __m128d lo = _mm_cvtps_pd(d4), hi = _mm_cvtps_pd(_mm_movehl_ps(d4, d4));
+        const __m128i x =
+            _mm_unpacklo_epi64(PixelIndex2(lo, ox, cx, lx), PixelIndex2(hi, ox, cx, lx));
+        const __m128i y =
+            _mm_unpacklo_epi64(PixelIndex2(lo, oy, sy, ly), PixelIndex2(hi, oy, sy, ly));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + k), x);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ys + k), y);
+    }
+    LineIndices(o, c, s, first + k, count - k, lastX, lastY, xs + k, ys + k);
+}
+#endif
+
+// Adds the bytes at the rounded points of one sample line to base[0 .. n): the pixel indices of
+// a chunk of samples first (vectorised where the processor allows), then the reads.
+void AddSampleLine(const CPxBImage& image, CPxPointF o, double c, double s, int n, int64_t* base) {
     const BYTE* const* rows = image.Get2DData();
-    const int w = image.Width();
-    const int h = image.Height();
-    for (int i = 0; i < n; ++i) {
-        const CPxPointF p = LinePoint(o, c, s, i);
-        base[i] += rows[ClampedPixel(p.y, h)][ClampedPixel(p.x, w)];
+    const int lastX = image.Width() - 1;
+    const int lastY = image.Height() - 1;
+    constexpr int kChunk = 256;
+    int xs[kChunk], ys[kChunk];
+    for (int first = 0; first < n; first += kChunk) {
+        const int count = std::min(kChunk, n - first);
+#if defined(__SSE2__)
+        LineIndicesSse2(o, c, s, first, count, lastX, lastY, xs, ys);
+#else
+        LineIndices(o, c, s, first, count, lastX, lastY, xs, ys);
+#endif
+        int64_t* out = base + first;
+        for (int k = 0; k < count; ++k) out[k] += rows[ys[k]][xs[k]];
     }
 }
 
@@ -66,7 +120,9 @@ CPxProfile::CPxProfile() : m_pImage(nullptr), m_ptStart(0, 0), m_ptEnd(0, 0), m_
     CreateData(0);
 }
 
-CPxProfile::~CPxProfile() { Clean(); }
+CPxProfile::~CPxProfile() {
+    Clean();
+}
 
 void CPxProfile::Clean() {
     m_Points.clear();
@@ -103,6 +159,7 @@ void CPxProfile::CreateData(int n) {
 }
 
 int CPxProfile::Create(CPxBImage* image, CPxPointF p1, CPxPointF p2, CPxProfileInfo* info) {
+    DeferDeviations deferred(*this);
     if (info != nullptr) SetProfileInfo(*info);
     CreateData(SampleCount(p1, p2));
     m_pImage = image;

@@ -137,7 +137,26 @@ private:
     void ValidRange(PXT_ProfileType t, int& start, int& end) const;
     // The sample index nearest x, clamped into [0, n).
     int SampleIndex(float x) const;
-    void DifferenceSignal(PXT_ProfileType t, const LONGLONG* from, int offset);
+    void DeriveSignal(PXT_ProfileType t, int offset, int smooth);
+    // Inside Create the standard deviations are computed together at the end (their single-
+    // precision sums are serial, so four run side by side); the signals they describe are not
+    // changed after their statistics within Create, so the results are the same.
+    class DeferDeviations {
+    public:
+        explicit DeferDeviations(CPxProfile& p);
+        ~DeferDeviations();
+        DeferDeviations(const DeferDeviations&) = delete;
+        DeferDeviations& operator=(const DeferDeviations&) = delete;
+
+    private:
+        CPxProfile& m_p;
+    };
+    void SetStdDev(int first, int count);
+    struct PendingDeviation {
+        PXT_ProfileType t;
+        PXT_ProfileData d;
+        int start, end;
+    };
     void SetSmoothCounts(float noise);
     void AddStepDetails(float x, int kind, float leftBound, float rightBound);
 
@@ -160,4 +179,7 @@ private:
     int m_nEndIndex[px::kProfileTypeCount];
     CArray<float, float> m_FindArray[px::kProfileFindCount];
     std::vector<LONGLONG> m_Work;  // the moving average's second buffer
+    int m_bDeferDeviations = 0;
+    int m_nPending = 0;
+    PendingDeviation m_Pending[px::kProfileTypeCount * px::kProfileDataCount];
 };

@@ -1,6 +1,8 @@
 #include "pxvision/analysis/PxProfileInfo.h"
 
-CPxProfileInfo::CPxProfileInfo() { LoadDefault(); }
+CPxProfileInfo::CPxProfileInfo() {
+    LoadDefault();
+}
 
 CPxProfileInfo::~CPxProfileInfo() = default;
 

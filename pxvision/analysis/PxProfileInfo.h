@@ -9,20 +9,20 @@
 
 #include "pxvision/platform/PxExport.h"
 
-enum PXT_ProfileType {
+enum PXT_ProfileType : int {
     PXPT_BASE = 0,       // the sampled profile
     PXPT_GRADIENT = 1,   // first difference of the smoothed base
     PXPT_LAPLACIAN = 2,  // difference of the smoothed, squared gradient
     PXPT_3RDDIFF = 3,    // difference of the smoothed Laplacian
 };
 
-enum PXT_ProfileData {
+enum PXT_ProfileData : int {
     PXPD_RAW = 0,       // as computed
     PXPD_SMOOTHED = 1,  // after the moving average (gradient and Laplacian: also signed-squared)
 };
 
 // Which find array a position list or a single-point search uses. 0, 1 and 8 have no name.
-enum PXT_ProfileFind {
+enum PXT_ProfileFind : int {
     PXPF_RISE = 2,  // centres of rising steps (values increase from start to end)
     PXPF_FALL = 3,  // centres of falling steps
     PXPF_LOW = 4,   // low-side end of every step

@@ -45,7 +45,9 @@ CPxProfileManager::CPxProfileManager() : m_pImage(nullptr) {}
 
 CPxProfileManager::~CPxProfileManager() = default;
 
-int CPxProfileManager::CanScan() const { return m_pImage != nullptr && m_pImage->Height() > 0; }
+int CPxProfileManager::CanScan() const {
+    return m_pImage != nullptr && m_pImage->Height() > 0;
+}
 
 int CPxProfileManager::FindProfileLine(CPxPointF& point, CPxPointF p1, CPxPointF p2,
                                        CPxProfileInfo* info) {
@@ -63,7 +65,8 @@ int CPxProfileManager::FindProfileBox(CArray<CPxPointF, CPxPointF>& points, CPxP
     ScanProfile scan(info);
     const float along = PXF_GetAngle(p1, p2);
     const float length = PXF_GetDistance(p1, p2);
-    const CPxPointF p4 = PXF_GetDisplacementPoint(p1, PXF_GetAngle(p2, p3), PXF_GetDistance(p2, p3));
+    const CPxPointF p4 =
+        PXF_GetDisplacementPoint(p1, PXF_GetAngle(p2, p3), PXF_GetDistance(p2, p3));
     ForEachStep(
         0.0f, step, [length](float t) { return t < length; },
         [&](float t) {

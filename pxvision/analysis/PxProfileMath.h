@@ -36,6 +36,13 @@ inline int64_t DifferenceOf(int64_t a, int64_t b) {
 // s / count truncated towards zero (count > 0). Below 2^53 in magnitude the quotient of the two
 // doubles, truncated, is the exact integer quotient (its rounding error stays under 1/count),
 // and a double division is several times cheaper than a 64-bit integer one.
+inline int64_t DivTrunc(int64_t s, int64_t count) {
+    constexpr int64_t kExact = int64_t(1) << 53;
+    if (s < kExact && s > -kExact) {
+        return static_cast<int64_t>(static_cast<double>(s) / static_cast<double>(count));
+    }
+    return s / count;
+}
 inline int64_t DivTrunc(ProfileWide s, int64_t count) {
     constexpr int64_t kExact = int64_t(1) << 53;
     if (s < kExact && s > -kExact) {
@@ -50,15 +57,10 @@ inline float MeanOf(ProfileWide sum, int64_t count) {
     return static_cast<float>(sum) / static_cast<float>(count);
 }
 
-// One moving-average pass: out[i] = the truncated mean of in[j] for the j in [i - r, i + r] that
-// lie in [start, end), for every i in [start, end); a running window sum, so the cost does not
-// grow with r.
-void MovingAveragePass(const int64_t* in, int64_t* out, int start, int end, int r);
-
 // The full smoothing of a signal of n values: see CPxProfile::SmoothData. work is resized as
 // needed.
-void SmoothSignal(int64_t* dst, const int64_t* src, std::vector<int64_t>& work, int n,
-                  int passes, int r, int start, int end);
+void SmoothSignal(int64_t* dst, const int64_t* src, std::vector<int64_t>& work, int n, int passes,
+                  int r, int start, int end);
 
 }  // namespace detail
 }  // namespace px

@@ -17,11 +17,13 @@
 namespace px {
 namespace detail {
 
-void MovingAveragePass(const int64_t* in, int64_t* out, int start, int end, int r) {
-    if (start >= end) return;
-    const int64_t reach = r;
+namespace {
+
+// Any reach: a running window sum of type Sum, each window divided by its own size.
+template <class Sum>
+void AveragePass(const int64_t* in, int64_t* out, int start, int end, int64_t reach) {
     const int64_t last = end - 1;
-    ProfileWide sum = 0;
+    Sum sum = 0;
     for (int64_t j = start; j <= std::min(last, start + reach); ++j) sum += in[j];
     for (int64_t i = start; i < end; ++i) {
         const int64_t lo = std::max<int64_t>(start, i - reach);
@@ -32,8 +34,28 @@ void MovingAveragePass(const int64_t* in, int64_t* out, int start, int end, int 
     }
 }
 
-void SmoothSignal(int64_t* dst, const int64_t* src, std::vector<int64_t>& work, int n,
-                  int passes, int r, int start, int end) {
+// Reach 1 (the built-in range) with sums that fit 64 bits: windows of two at the ends and of
+// three inside, divided by constants.
+void AveragePassOfThree(const int64_t* in, int64_t* out, int start, int end) {
+    out[start] = (in[start] + in[start + 1]) / 2;
+    for (int i = start + 1; i < end - 1; ++i) out[i] = (in[i - 1] + in[i] + in[i + 1]) / 3;
+    out[end - 1] = (in[end - 2] + in[end - 1]) / 2;
+}
+
+// The largest |v| over [start, end), as an unsigned value.
+uint64_t LargestMagnitude(const int64_t* v, int start, int end) {
+    uint64_t m = 0;
+    for (int i = start; i < end; ++i) {
+        const uint64_t a = v[i] < 0 ? uint64_t(0) - uint64_t(v[i]) : uint64_t(v[i]);
+        m = std::max(m, a);
+    }
+    return m;
+}
+
+}  // namespace
+
+void SmoothSignal(int64_t* dst, const int64_t* src, std::vector<int64_t>& work, int n, int passes,
+                  int r, int start, int end) {
     if (start == -1) start = 0;
     if (end == -1) end = n;
     start = std::clamp(start, 0, n);
@@ -44,11 +66,19 @@ void SmoothSignal(int64_t* dst, const int64_t* src, std::vector<int64_t>& work, 
         return;
     }
     work.assign(src, src + n);
-    for (int k = 1; k <= passes; ++k) {
-        if (k % 2 == 1) {
-            MovingAveragePass(work.data(), dst, start, end, r);
+    // Averages never exceed the largest input magnitude, so one look at src decides whether
+    // every window sum of every pass fits 64 bits.
+    const uint64_t window = std::min<uint64_t>(2 * uint64_t(r) + 1, uint64_t(end - start));
+    const bool narrow = start >= end || LargestMagnitude(src, start, end) <= INT64_MAX / window;
+    for (int k = 1; k <= passes && start < end; ++k) {
+        const int64_t* in = k % 2 == 1 ? work.data() : dst;
+        int64_t* out = k % 2 == 1 ? dst : work.data();
+        if (narrow && r == 1 && end - start >= 2) {
+            AveragePassOfThree(in, out, start, end);
+        } else if (narrow) {
+            AveragePass<int64_t>(in, out, start, end, r);
         } else {
-            MovingAveragePass(dst, work.data(), start, end, r);
+            AveragePass<ProfileWide>(in, out, start, end, r);
         }
     }
     if (passes % 2 == 0) std::copy_n(work.data(), n, dst);
@@ -69,10 +99,28 @@ void DocumentedRange(PXT_ProfileType t, int n, int& start, int& end) {
     end = n + kEndFromN[t];
 }
 
-int64_t Saturate64(ProfileWide v) {
-    if (v > INT64_MAX) return INT64_MAX;
-    if (v < INT64_MIN) return INT64_MIN;
-    return static_cast<int64_t>(v);
+int64_t Distance(int64_t a, int64_t b) {
+    return a > b ? a - b : b - a;
+}
+
+// local[i] = the sum of |b[i] - b[j]| over j in [i - reach, i + reach] inside [0, n), divided by
+// the number of such j (truncated). Base values stay far below 2^53, so the sums are exact in
+// 64 bits for the built-in reach 1; longer reaches sum in 128 bits.
+void LocalDeviations(const int64_t* b, int n, int reach, int64_t* local) {
+    if (reach == 1 && n >= 2) {
+        local[0] = Distance(b[0], b[1]) / 2;
+        for (int i = 1; i < n - 1; ++i)
+            local[i] = (Distance(b[i], b[i - 1]) + Distance(b[i], b[i + 1])) / 3;
+        local[n - 1] = Distance(b[n - 1], b[n - 2]) / 2;
+        return;
+    }
+    for (int64_t i = 0; i < n; ++i) {
+        const int64_t lo = std::max<int64_t>(0, i - reach);
+        const int64_t hi = std::min<int64_t>(n - 1, i + reach);
+        ProfileWide sum = 0;
+        for (int64_t j = lo; j <= hi; ++j) sum += Distance(b[i], b[j]);
+        local[i] = px::detail::DivTrunc(sum, hi - lo + 1);
+    }
 }
 
 }  // namespace
@@ -94,33 +142,6 @@ int CPxProfile::SmoothData(LONGLONG* data, int passes, int range) {
     return SmoothData(data, data, passes, range, -1, -1);
 }
 
-void CPxProfile::FindStatistics(PXT_ProfileType t, PXT_ProfileData d, int start, int end) {
-    if (start == -1) start = m_nStartIndex[t];
-    if (end == -1) end = m_nEndIndex[t];
-    start = std::clamp(start, 0, m_nLength);
-    end = std::clamp(end, 0, m_nLength);
-    if (start >= end) return;
-    const int64_t* v = m_Data[t][d].data();
-    int64_t high = v[start], low = v[start];
-    ProfileWide sum = 0;
-    for (int i = start; i < end; ++i) {
-        high = std::max(high, v[i]);
-        low = std::min(low, v[i]);
-        sum += v[i];
-    }
-    const float mean = px::detail::MeanOf(sum, end - start);
-    float squares = 0;
-    for (int i = start; i < end; ++i) {
-        const float dev = static_cast<float>(v[i]) - mean;
-        squares += dev * dev;
-    }
-    m_nMax[t][d] = high;
-    m_nMin[t][d] = low;
-    m_nSum[t][d] = Saturate64(sum);
-    m_fMean[t][d] = mean;
-    m_fStdDev[t][d] = std::sqrt(squares / static_cast<float>(end - start));
-}
-
 int CPxProfile::SquareData(PXT_ProfileType t, PXT_ProfileData d) {
     int start, end;
     ValidRange(t, start, end);
@@ -140,41 +161,39 @@ int CPxProfile::SetSmoothed(PXT_ProfileType t, int statistics) {
     return 1;
 }
 
-// raw[t][i] = from[i + offset] - from[i + offset - 1] over t's valid range, then its statistics.
-void CPxProfile::DifferenceSignal(PXT_ProfileType t, const LONGLONG* from, int offset) {
+// raw[t][i] = s[i + offset] - s[i + offset - 1] over t's valid range, s being the smoothed signal
+// of the type before t, with its statistics; then, when smooth is non-zero, the smoothed signal,
+// signed-squared for the gradient and the Laplacian.
+void CPxProfile::DeriveSignal(PXT_ProfileType t, int offset, int smooth) {
     int start, end;
     ValidRange(t, start, end);
+    const int64_t* from = m_Data[t - 1][PXPD_SMOOTHED].data();
     int64_t* out = m_Data[t][PXPD_RAW].data();
     for (int i = start; i < end; ++i)
         out[i] = px::detail::DifferenceOf(from[i + offset], from[i + offset - 1]);
     m_bValid[t][PXPD_RAW] = 1;
     FindStatistics(t, PXPD_RAW, -1, -1);
+    if (!smooth) return;
+    const bool squared = t != PXPT_3RDDIFF;
+    SetSmoothed(t, squared ? 0 : 1);
+    if (squared) SquareData(t, PXPD_SMOOTHED);
 }
 
 int CPxProfile::SetGradient(int smooth) {
     if (!m_bValid[PXPT_BASE][PXPD_SMOOTHED]) return 0;
-    DifferenceSignal(PXPT_GRADIENT, m_Data[PXPT_BASE][PXPD_SMOOTHED].data(), 1);
-    if (smooth) {
-        SetSmoothed(PXPT_GRADIENT, 0);
-        SquareData(PXPT_GRADIENT, PXPD_SMOOTHED);
-    }
+    DeriveSignal(PXPT_GRADIENT, 1, smooth);
     return 1;
 }
 
 int CPxProfile::SetLaplacian(int smooth) {
     if (m_nLength == 0) return 0;
-    DifferenceSignal(PXPT_LAPLACIAN, m_Data[PXPT_GRADIENT][PXPD_SMOOTHED].data(), 0);
-    if (smooth) {
-        SetSmoothed(PXPT_LAPLACIAN, 0);
-        SquareData(PXPT_LAPLACIAN, PXPD_SMOOTHED);
-    }
+    DeriveSignal(PXPT_LAPLACIAN, 0, smooth);
     return 1;
 }
 
 int CPxProfile::Set3rdDiff(int smooth) {
     if (m_nLength == 0) return 0;
-    DifferenceSignal(PXPT_3RDDIFF, m_Data[PXPT_LAPLACIAN][PXPD_SMOOTHED].data(), 1);
-    if (smooth) SetSmoothed(PXPT_3RDDIFF, 1);
+    DeriveSignal(PXPT_3RDDIFF, 1, smooth);
     return 1;
 }
 
@@ -192,19 +211,12 @@ int CPxProfile::SetAnalysisData() {
 float CPxProfile::FindSmoothCount() {
     const int n = m_nLength;
     if (n == 0) return 0;
-    const int64_t reach = std::max(0, m_nSmoothRange[PXPT_BASE]);
-    const int64_t* b = m_Data[PXPT_BASE][PXPD_RAW].data();
+    const int reach = std::max(0, m_nSmoothRange[PXPT_BASE]);
     m_Work.resize(static_cast<size_t>(n));
-    int64_t* local = m_Work.data();
+    LocalDeviations(m_Data[PXPT_BASE][PXPD_RAW].data(), n, reach, m_Work.data());
+    const int64_t* local = m_Work.data();
     ProfileWide total = 0;
-    for (int64_t i = 0; i < n; ++i) {
-        const int64_t lo = std::max<int64_t>(0, i - reach);
-        const int64_t hi = std::min<int64_t>(n - 1, i + reach);
-        ProfileWide sum = 0;
-        for (int64_t j = lo; j <= hi; ++j) sum += b[i] > b[j] ? b[i] - b[j] : b[j] - b[i];
-        local[i] = px::detail::DivTrunc(sum, hi - lo + 1);
-        total += local[i];
-    }
+    for (int i = 0; i < n; ++i) total += local[i];
     const float all = px::detail::MeanOf(total, n);
     ProfileWide below = 0;
     int64_t count = 0;

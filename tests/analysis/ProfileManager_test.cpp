@@ -67,9 +67,8 @@ TEST(ProfileManager, LineAndBoxFindSubPixelEdges) {
         EXPECT_EQ(point.y, 17);
         // Lines at t = 0, 1.5, ... < 30 along p1 -> p2, each parallel to p2 -> p3.
         Points out;
-        ASSERT_EQ(m.FindProfileBox(out, CPxPointF(10, 5), CPxPointF(10, 35), CPxPointF(40, 35),
-                                   1.5f),
-                  1);
+        ASSERT_EQ(
+            m.FindProfileBox(out, CPxPointF(10, 5), CPxPointF(10, 35), CPxPointF(40, 35), 1.5f), 1);
         ASSERT_EQ(out.GetSize(), 20);
         for (int k = 0; k < out.GetSize(); ++k) {
             EXPECT_NEAR(out[k].x, e, kAxisTolerance) << k;
@@ -83,8 +82,7 @@ TEST(ProfileManager, BoxStepLongerThanTheBoxRunsOneLine) {
     CPxProfileManager m;
     m.SetImage(&image);
     Points out;
-    ASSERT_EQ(m.FindProfileBox(out, CPxPointF(10, 5), CPxPointF(10, 35), CPxPointF(40, 35), 31),
-              1);
+    ASSERT_EQ(m.FindProfileBox(out, CPxPointF(10, 5), CPxPointF(10, 35), CPxPointF(40, 35), 31), 1);
     ASSERT_EQ(out.GetSize(), 1);
     EXPECT_EQ(out[0].y, 5);
 }

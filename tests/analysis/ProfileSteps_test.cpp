@@ -51,7 +51,9 @@ std::vector<float> Entries(CPxProfile& p, PXT_ProfileFind f) {
     return std::vector<float>(a.GetData(), a.GetData() + a.GetSize());
 }
 
-int Round(float x) { return px::RoundToInt(x); }
+int Round(float x) {
+    return px::RoundToInt(x);
+}
 
 // The step finder written plainly: arrays 2 to 7 and the find types.
 struct Found {
@@ -79,7 +81,8 @@ Found OracleSteps(const Signal& l, const Signal& t, int n, float ratio) {
         }
     }
     int64_t hi = t[1], lo = t[1];
-    for (int i = 1; i < n - 2; ++i) hi = std::max(hi, t[size_t(i)]), lo = std::min(lo, t[size_t(i)]);
+    for (int i = 1; i < n - 2; ++i)
+        hi = std::max(hi, t[size_t(i)]), lo = std::min(lo, t[size_t(i)]);
     const int64_t tau = std::llround(0.3 * double(std::max(std::llabs(hi), std::llabs(lo))));
     auto at = [&](float x) { return t[size_t(std::clamp(Round(x), 0, n - 1))]; };
     for (int k : {2, 3}) {
@@ -215,8 +218,9 @@ TEST(ProfileSteps, SinglePointByFindType) {
         float ratio;
         int result;
         int sample;  // -1: point unchanged
-    } cases[] = {{PXPF_RISE, 0.8f, 1, 7},  {PXPF_STEP, 0.8f, 1, 7},  {PXPF_FALL, 0.8f, 0, -2},
-                 {PXPF_ALL, 0.8f, 1, 3},   {PXPF_LOW, 0.8f, 0, -1},  {PXPF_HIGH, 0.8f, 0, -1},
+    } cases[] = {{PXPF_RISE, 0.8f, 1, 7},  {PXPF_STEP, 0.8f, 1, 7},
+                 {PXPF_FALL, 0.8f, 0, -2}, {PXPF_ALL, 0.8f, 1, 3},
+                 {PXPF_LOW, 0.8f, 0, -1},  {PXPF_HIGH, 0.8f, 0, -1},
                  {PXPF_ALL, 100.0f, 1, 0}, {PXT_ProfileFind(8), 0.8f, 0, -1}};
     for (const Case& c : cases) {
         InjectedProfile p(l, t);

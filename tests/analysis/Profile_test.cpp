@@ -29,6 +29,14 @@ CPxBImage FlatImage(int w, int h, unsigned char v) {
     return image;
 }
 
+// Settings with the contrast test off (every profile is accepted) and the given band width.
+CPxProfileInfo Accepting(int width = 5) {
+    CPxProfileInfo info;
+    info.SetMinIntervalRatio(0);
+    info.SetLineWidth(width);
+    return info;
+}
+
 Signal Data(CPxProfile& p, PXT_ProfileType t, PXT_ProfileData d) {
     const LONGLONG* v = p.GetData(t, d);
     return Signal(v, v + p.GetLength());
@@ -90,9 +98,7 @@ TEST(Profile, BandSamplingMatchesDisplacementPoints) {
                  {{10.0f, 20.0f}, {10.0f, 45.0f}, 1},
                  {{50.5f, 30.5f}, {12.5f, 30.5f}, 9}};
     for (const Case& c : cases) {
-        CPxProfileInfo info;
-        info.SetLineWidth(c.width);
-        info.SetMinIntervalRatio(0);
+        CPxProfileInfo info = Accepting(c.width);
         CPxProfile p;
         ASSERT_EQ(p.Create(&image, c.p1, c.p2, &info), 1);
         EXPECT_EQ(Data(p, PXPT_BASE, PXPD_RAW), pxtest::OracleBase(image, c.p1, c.p2, c.width));
@@ -105,9 +111,8 @@ TEST(Profile, BandSamplingMatchesDisplacementPoints) {
     }
     // Automatic width: the centre line's spread 255 / (max - min) * 2 lines, added to it.
     CPxBImage low = RandomImage(64, 48, 9, 100, 140);
-    CPxProfileInfo info;
+    CPxProfileInfo info = Accepting();
     info.SetAutoLineWidth(1);
-    info.SetMinIntervalRatio(0);
     CPxProfile p;
     const CPxPointF a(3, 4), b(60, 40);
     ASSERT_EQ(p.Create(&low, a, b, &info), 1);
@@ -151,7 +156,8 @@ TEST(Profile, FlatImages) {
 // Refusals without a sample or without a readable image; nothing is read or derived.
 TEST(Profile, RefusedSegmentsAndImages) {
     CPxBImage image = RandomImage(20, 20, 3);
-    CPxImage rgb(PXCM_RGB24, 20, 20, 1);
+    CPxBImage rgb;  // a byte image re-created as colour
+    rgb.Create(PXCM_RGB24, 20, 20, 1);
     CPxBImage empty;
     const float nan = std::nanf("");
     struct Case {
@@ -165,7 +171,7 @@ TEST(Profile, RefusedSegmentsAndImages) {
         {&image, {5.0f, 5.0f}, {INFINITY, 5.0f}, 0},
         {nullptr, {1.0f, 1.0f}, {9.0f, 1.0f}, 8},
         {&empty, {1.0f, 1.0f}, {9.0f, 1.0f}, 8},
-        {static_cast<CPxBImage*>(&rgb), {1.0f, 1.0f}, {9.0f, 1.0f}, 8},
+        {&rgb, {1.0f, 1.0f}, {9.0f, 1.0f}, 8},
     };
     for (const Case& c : cases) {
         CPxProfile p;
@@ -185,9 +191,7 @@ TEST(Profile, RefusedSegmentsAndImages) {
 // plain profile, its outside part repeats the border (ASan checks that nothing else is read).
 TEST(Profile, SegmentLeavingTheImageReadsOnlyInside) {
     CPxBImage image = RandomImage(16, 12, 5);
-    CPxProfileInfo info;
-    info.SetLineWidth(3);
-    info.SetMinIntervalRatio(0);
+    CPxProfileInfo info = Accepting(3);
     CPxProfile p;
     ASSERT_EQ(p.Create(&image, CPxPointF(-20.0f, 6.0f), CPxPointF(40.0f, 6.0f), &info), 1);
     const LONGLONG* base = p.GetData(PXPT_BASE, PXPD_RAW);
@@ -212,8 +216,7 @@ TEST(Profile, SegmentLeavingTheImageReadsOnlyInside) {
 TEST(Profile, MovingAverageMatchesPlainPasses) {
     CPxBImage image = RandomImage(40, 8, 11);
     CPxProfile p;
-    CPxProfileInfo info;
-    info.SetMinIntervalRatio(0);
+    CPxProfileInfo info = Accepting();
     ASSERT_EQ(p.Create(&image, CPxPointF(0, 4), CPxPointF(37, 4), &info), 1);
     const int n = p.GetLength();
     std::mt19937 rng(1);
@@ -255,9 +258,7 @@ TEST(Profile, MovingAverageMatchesPlainPasses) {
 // began, the derived signals with the counts Create estimated; and the count carried forward.
 TEST(Profile, DerivedSignalsAndStatisticsMatchPlainArithmetic) {
     CPxProfile p;
-    CPxProfileInfo info;
-    info.SetMinIntervalRatio(0);
-    info.SetLineWidth(3);
+    CPxProfileInfo info = Accepting(3);
     for (unsigned seed = 1; seed <= 6; ++seed) {
         CPxBImage image = RandomImage(80, 20, seed, 0, seed % 2 ? 255 : 40);
         int counts[4];
@@ -306,8 +307,7 @@ TEST(Profile, SquaredSignalsDoNotWrap) {
 TEST(Profile, SignedSquaresSaturateFarOut) {
     CPxBImage image = RandomImage(12, 4, 2);
     CPxProfile p;
-    CPxProfileInfo info;
-    info.SetMinIntervalRatio(0);
+    CPxProfileInfo info = Accepting();
     ASSERT_EQ(p.Create(&image, CPxPointF(0, 2), CPxPointF(11, 2), &info), 1);
     LONGLONG* v = p.GetData(PXPT_BASE, PXPD_RAW);
     const int64_t in[] = {-3, 3, 0, -1, 1, 46340, 3037000500, -3037000500, INT64_MIN, INT64_MAX, 7};
@@ -332,9 +332,7 @@ TEST(Profile, NoiseEstimateOfRamps) {
             steep.SetAt(x, y, static_cast<unsigned char>(3 * x));
         }
     }
-    CPxProfileInfo info;
-    info.SetLineWidth(1);
-    info.SetMinIntervalRatio(0);
+    CPxProfileInfo info = Accepting(1);
     CPxProfile p;
     ASSERT_EQ(p.Create(&ramp, CPxPointF(0, 1), CPxPointF(39, 1), &info), 1);
     EXPECT_EQ(p.FindSmoothCount(), 0.0f);
