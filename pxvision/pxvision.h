@@ -26,6 +26,8 @@
 #include "pxvision/detect/PxLineFitHT.h"
 #include "pxvision/detect/PxPattern.h"
 #include "pxvision/detect/PxThetaRho.h"
+#include "pxvision/filter/PxConvolutionMask.h"
+#include "pxvision/filter/PxImageFilter.h"
 #include "pxvision/frame/PxIPBase.h"
 #include "pxvision/frame/PxProgressDlg.h"
 #include "pxvision/frame/PxProgressManager.h"
