@@ -15,7 +15,7 @@
 #include <functional>
 
 #include "pxvision/image/PxRowLoop.h"
-#include "pxvision/platform/PxThread.h"
+#include "pxvision/platform/PxThreadSupport.h"
 
 namespace {
 
