@@ -2,9 +2,14 @@
 // RGBA fill, alpha mask, canvas resize; CPxRGB / CPxRGBA arithmetic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "pxvision/image/PxTypedImage.h"
+#include "tests/support/PxTestAOI.h"
+#include "tests/support/PxTestImages.h"
+#include "tests/support/PxTestThreads.h"
 
 namespace {
 
@@ -123,6 +128,43 @@ TEST(TypedImage, AoiOperationsVisitOnlyTheArea) {
     CPxWImage empty;
     EXPECT_EQ(empty.GetMin(), 65535);
     EXPECT_EQ(empty.GetMax(), 0);
+}
+
+// The area statistics and the addition against a pixel-by-pixel walk of the area, for every kind
+// of area, on one thread and on eight (rows split into many chunks).
+TEST(TypedImage, AoiOperationsMatchThePixelWalkOnAnyThreadCount) {
+    pxtest::SmallChunks split;
+    for (pxtest::AOIShape shape : pxtest::AllAOIShapes()) {
+        for (int threads : {1, 8}) {
+            SCOPED_TRACE(testing::Message() << pxtest::AOIShapeName(shape) << ", " << threads);
+            pxtest::ThreadCount t(threads);
+            CPxWImage img;
+            img.Create(53, 41, 1);
+            pxtest::FillRandomSamples(img, 5);
+            for (int y = 0; y < 41; y += 3) img.SetAt(7, y, 0);  // zeros for the mean without them
+            pxtest::SetAOIShape(img, shape);
+            uint16_t mx = 0, mn = 65535;
+            uint64_t sum = 0, n = 0, nonZero = 0;
+            pxtest::ForEachAOIPixel(img, [&](int x, int y) {
+                const uint16_t v = img.GetAt(x, y);
+                mx = std::max(mx, v);
+                mn = std::min(mn, v);
+                sum += v;
+                ++n;
+                nonZero += v != 0;
+            });
+            EXPECT_EQ(img.GetMax(), mx);
+            EXPECT_EQ(img.GetMin(), mn);
+            EXPECT_DOUBLE_EQ(img.GetMean(1), n ? double(sum) / double(n) : 0.0);
+            EXPECT_DOUBLE_EQ(img.GetMean(0), nonZero ? double(sum) / double(nonZero) : 0.0);
+            CPxWImage want(img);
+            pxtest::ForEachAOIPixel(img, [&](int x, int y) {
+                want.SetAt(x, y, uint16_t(std::min(65535, img.GetAt(x, y) + 3000)));
+            });
+            img += 3000;
+            EXPECT_TRUE(pxtest::SameImage(img, want));
+        }
+    }
 }
 
 TEST(TypedImage, DoubleWordLimitsAtSignedMaximum) {
