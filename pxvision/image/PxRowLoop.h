@@ -13,7 +13,10 @@
 // the same protocol over the worker pool: the rows are cut into chunks that the pool claims
 // strictly top to bottom; before each row a worker raises the published position to that row
 // (so the position only rises) and reads the stop request; a worker that sees it closes the
-// claims (no chunk is claimed after that) and finishes the chunk it holds. Every chunk claimed
+// claims (no chunk is claimed after that) and finishes the chunk it holds. Each chunk is
+// walked in memory order (bottom-up images: its last row first), and on one thread the rows
+// are still cut into chunks of a few hundred kilobytes for that, so a stop ends the loop at
+// the end of the chunk being walked. Every chunk claimed
 // is finished, and the claimed chunks are the first ones, so the rows done are always the rows
 // above some row, as with the serial loop (a stopped parallel loop may do a few more rows than
 // the serial one would). The completion mark is written once, after every worker has finished.
@@ -134,10 +137,15 @@ private:
 };
 
 // Runs body(y) for the rows of one claimed chunk; false when body failed (the loop ends).
+// `downward` walks the chunk from its last row to its first: images keep their rows bottom-up,
+// so that order reads and writes memory in ascending addresses, which the prefetchers follow
+// (a top-down walk of a large image costs about three times as much). The position is raised
+// to the chunk's last row as the chunk starts, so it still only rises.
 template <class Body>
-bool runClaimedRows(CPxImageInfo& info, int b, int e, Body& body, RowClaims& claims,
+bool runClaimedRows(CPxImageInfo& info, int b, int e, bool downward, Body& body, RowClaims& claims,
                     std::atomic<bool>& complete) {
-    for (int y = b; y < e; ++y) {
+    const int first = downward ? e - 1 : b, step = downward ? -1 : 1;
+    for (int k = 0, y = first; k < e - b; ++k, y += step) {
         info.RaiseRowPos(y);
         if (info.GetStopRequest() != 0 && complete.load(std::memory_order_relaxed)) {
             // Finish this chunk so that the rows done stay a prefix; claim no other.
@@ -153,6 +161,16 @@ bool runClaimedRows(CPxImageInfo& info, int b, int e, Body& body, RowClaims& cla
     return true;
 }
 
+// Bytes of rows a chunk run on one thread walks in memory order: enough for the prefetchers to
+// follow, few enough that a stop request is honoured soon.
+constexpr int64_t kMemoryOrderChunkBytes = int64_t(1) << 18;
+
+// True when the owner of info keeps its rows bottom-up (row y + 1 below row y in memory).
+inline bool RowsBottomUp(const CPxImageInfo& info) {
+    const CPxImage* owner = info.GetOwner();
+    return owner && owner->Height() > 1 && owner->GetLineData(1) < owner->GetLineData(0);
+}
+
 }  // namespace detail
 
 // ForEachRow over the worker pool, with the protocol kept as described at the top: body(y)
@@ -163,9 +181,18 @@ template <class Body>
 bool ForEachRowParallel(CPxImageInfo& info, int top, int bottom, int64_t workPerRow, Body&& body,
                         RowOrder order = RowOrder::kAny, unsigned steps = kRowsFull) {
     const int32_t rows = bottom > top ? bottom - top : 0;
-    const int chunks =
-        order == RowOrder::kSequential ? 1 : detail::ParallelChunkCount(rows, workPerRow);
-    if (chunks <= 1) return ForEachRow(info, top, bottom, body, steps);
+    if (order == RowOrder::kSequential) return ForEachRow(info, top, bottom, body, steps);
+    int chunks = detail::ParallelChunkCount(rows, workPerRow);
+    // Chunks are walked in memory order (see runClaimedRows); on one thread the rows are cut
+    // into chunks of kMemoryOrderChunkBytes for it.
+    const bool downward = detail::RowsBottomUp(info);
+    const bool onCaller = chunks <= 1;
+    if (onCaller && downward && rows > 1) {
+        const int64_t rowBytes = info.GetOwner()->GetDataWidthBytes();
+        const int64_t perChunk = std::max<int64_t>(1, detail::kMemoryOrderChunkBytes / rowBytes);
+        chunks = static_cast<int>((rows + perChunk - 1) / perChunk);
+    }
+    if (chunks <= 1 || (onCaller && !downward)) return ForEachRow(info, top, bottom, body, steps);
     if (steps & kRowsBegin) BeginRows(info, rows);
     detail::RowClaims claims(chunks);
     std::atomic<bool> complete{true};
@@ -174,7 +201,7 @@ bool ForEachRowParallel(CPxImageInfo& info, int top, int bottom, int64_t workPer
             for (int c = claims.Claim(); c >= 0; c = claims.Claim()) {
                 const int b = top + static_cast<int>(int64_t(rows) * c / chunks);
                 const int e = top + static_cast<int>(int64_t(rows) * (c + 1) / chunks);
-                if (!detail::runClaimedRows(info, b, e, body, claims, complete)) {
+                if (!detail::runClaimedRows(info, b, e, downward, body, claims, complete)) {
                     claims.Close();
                     complete.store(false, std::memory_order_relaxed);
                     return;
@@ -185,11 +212,15 @@ bool ForEachRowParallel(CPxImageInfo& info, int top, int bottom, int64_t workPer
             throw;
         }
     };
-    const int slots = std::min(GetThreadCount(), chunks);
-    using Worker = decltype(worker);
-    detail::RunParallelChunks(
-        0, slots, slots, [](void* ctx, int b, int e) { (*static_cast<Worker*>(ctx))(b, e); },
-        &worker);
+    if (onCaller) {
+        worker(0, 1);
+    } else {
+        const int slots = std::min(GetThreadCount(), chunks);
+        using Worker = decltype(worker);
+        detail::RunParallelChunks(
+            0, slots, slots, [](void* ctx, int b, int e) { (*static_cast<Worker*>(ctx))(b, e); },
+            &worker);
+    }
     if (steps & kRowsEnd) EndRows(info, rows);
     return complete.load(std::memory_order_relaxed);
 }

@@ -135,6 +135,42 @@ TEST(ParallelRowLoop, BodyFailureAndExceptionsEndTheLoop) {
                  std::runtime_error);
 }
 
+// On an image's own info (rows bottom-up in memory) the loop walks each chunk from its last row
+// to its first, also on one thread, where the rows are cut into chunks of a few hundred
+// kilobytes: a stop then ends the loop at the end of the chunk being walked, leaving a prefix.
+TEST(ParallelRowLoop, ChunksOfAnImageWalkInMemoryOrder) {
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        ThreadCountGuard g(threads);
+        const int w = 4096, h = 1000;  // 4 KiB rows: 64 rows per chunk on one thread
+        CPxBImage img;
+        img.Create(w, h, 1);
+        CPxImageInfo& info = img.GetImageInfo();
+        std::vector<std::atomic<int>> done(h);
+        std::atomic<int> ascendingInChunk{0};
+        static std::atomic<int> calls{0};
+        const int call = ++calls;
+        // The row this thread ran last in this call.
+        thread_local std::pair<int, int> previous{0, -1};
+        const bool complete = px::ForEachRowParallel(info, 0, h, w, [&](int y) {
+            if (previous.first == call && y == previous.second + 1) ++ascendingInChunk;
+            previous = {call, y};
+            if (y == 100) info.SetStopRequest(1);
+            done[y].fetch_add(1);
+        });
+        EXPECT_FALSE(complete);
+        EXPECT_EQ(info.GetRowPos(), h);
+        EXPECT_EQ(ascendingInChunk.load(), 0) << "rows of a chunk walked top-down";
+        int prefix = 0;
+        while (prefix < h && done[prefix] == 1) ++prefix;
+        EXPECT_GT(prefix, 100);
+        for (int y = prefix; y < h; ++y) ASSERT_EQ(done[y], 0) << "row " << y;
+        if (threads == 1) {
+            EXPECT_LT(prefix, 200) << "one thread: the stop ends the chunk";
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Spans
 
