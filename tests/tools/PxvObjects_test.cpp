@@ -1,6 +1,11 @@
 // pxv threshold, label and segment on small pictures written by the test.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include "pxvision/image/PxImage.h"
@@ -57,6 +62,37 @@ TEST_F(PxvObjectsTest, BadArgumentsAreUsageErrors) {
     EXPECT_EQ(run("segment " + q("in.bmp") + " --min-size -1"), 2);
     EXPECT_EQ(run("segment " + q("in.bmp") + " --settings " + q("missing.bin")), 1);
     EXPECT_NE(m_err.find("settings file"), std::string::npos) << m_err;
+}
+
+TEST_F(PxvObjectsTest, CtrlCStopsLabellingAndSegmentationBeforeTheyWrite) {
+    // The input comes on a pipe after Ctrl-C: the command runs but writes nothing (status 130).
+    const std::string bytes = slurp(path("in.bmp"));
+    for (const char* command : {"label", "segment"}) {
+        SCOPED_TRACE(command);
+        int input[2];
+        ASSERT_EQ(pipe(input), 0);
+        const std::string out = path(std::string(command) + ".bmp");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(input[0], STDIN_FILENO);
+            close(input[1]);
+            if (!freopen("/dev/null", "w", stderr) || !freopen("/dev/null", "w", stdout)) _exit(126);
+            execl(m_pxv.c_str(), "pxv", command, "-", "--out", out.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        close(input[0]);
+        usleep(300 * 1000);
+        ASSERT_EQ(kill(child, SIGINT), 0);
+        usleep(100 * 1000);
+        ASSERT_EQ(write(input[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        close(input[1]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 130);
+        EXPECT_NE(access(out.c_str(), F_OK), 0) << "nothing written after Ctrl-C";
+    }
 }
 
 }  // namespace
