@@ -24,6 +24,11 @@
 // carries it), or the walk does not close within a step limit (8 x the pixel count, which no
 // closed border exceeds).
 //
+// With a labelling (CPxLabel, PxLabel.h):
+//     CPxTraceBorder tracer(label.Width(), label.Height(), label.Get2DIndex(),
+//                           label.GetAOIMask().Get2DData());
+//     tracer.Trace(id, start.x, start.y, 0);  // start: the label's first pixel in raster order
+//
 // The images are not owned. No shared state; one object per thread.
 #pragma once
 
