@@ -164,7 +164,7 @@ int CPxImageThreshold::GetBinaryImage(CPxBImage& dst, int low, int high, int cle
             }
         });
     }
-    m_nWhiteCount = int(white);
+    m_nWhiteCount = int(std::min<int64_t>(white, INT32_MAX));
     return 1;
 }
 
@@ -197,20 +197,20 @@ int CPxImageThreshold::GetPartialBinaryImage(CPxBImage& dst, int parts) {
         for (int iy = 0; iy < parts; ++iy) {
             CRect tile(xs[size_t(ix)], ys[size_t(iy)], xs[size_t(ix) + 1], ys[size_t(iy) + 1]);
             const int t = local.FindLocalBestBinPos(*m_pGray, tile, low, high);
+            // v >= t is the band [t, 255] (t is -1 for a tile without a best bin, and may be
+            // 256, above every grey value, when the best peak lies at the histogram's end).
+            const int lo = std::max(t, 0);
             for (int y = tile.top; y < tile.bottom; ++y) {
-                const uint8_t* g = m_pGray->Get2DData()[y];
                 uint8_t* d = dst.Get2DData()[y];
-                int n = 0;
-                for (int x = tile.left; x < tile.right; ++x) {
-                    const bool on = g[x] >= t;
-                    n += on;
-                    d[x] = on ? 255 : 0;
+                if (lo > 255) {
+                    std::memset(d + tile.left, 0, size_t(tile.right - tile.left));
+                } else {
+                    white += BandSpan<true>(m_pGray->Get2DData()[y], d, tile.left, tile.right, lo, 255);
                 }
-                white += n;
             }
         }
     }
-    m_nWhiteCount = int(white);
+    m_nWhiteCount = int(std::min<int64_t>(white, INT32_MAX));
     return 1;
 }
 
