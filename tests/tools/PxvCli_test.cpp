@@ -200,6 +200,36 @@ TEST_F(PxvCliTest, HistogramOfAColourImageSaysWhichChannelItCounts) {
     EXPECT_NE(m_err.find("no alpha channel"), std::string::npos) << m_err;
 }
 
+TEST_F(PxvCliTest, ArgumentConventionsAndWarnings) {
+    const CPxImage grey16 = pxtest::RandomImage(PXCM_GRAY16, 5, 4, 8);
+    ASSERT_TRUE(px::SaveImageFile(grey16, path("-odd.png").c_str()));
+    const struct {
+        std::string args;
+        int status;
+        const char* err;  // expected in standard error ("" for none at all)
+    } cases[] = {
+        // "--" ends options: a file whose name starts with "-".
+        {"info -- '" + path("-odd.png") + "'", 0, ""},
+        {"--threads 3 info -- '" + path("-odd.png") + "'", 0, ""},
+        {"--threads many info x.png", 2, "--threads takes a positive integer"},
+        {"info --threads", 2, "--threads needs a value"},
+        // 16-bit grey in a bitmap: said once, as a warning; not with -q.
+        {"convert -- '" + path("-odd.png") + "' '" + path("g.bmp") + "'", 0, "warning: 16-bit grey in a bitmap"},
+        {"-q convert -- '" + path("-odd.png") + "' '" + path("g.bmp") + "'", 0, ""},
+        // A result larger than pxv reads back by default says how to read it.
+        {"--max-pixels 100 resize -- '" + path("-odd.png") + "' '" + path("big.png") + "' 20 20", 0,
+         "read it back with --max-pixels 400"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(run(c.args), c.status) << m_err;
+        if (*c.err) EXPECT_NE(m_err.find(c.err), std::string::npos) << m_err;
+        else EXPECT_EQ(m_err, "");
+    }
+    EXPECT_EQ(run("--version >/dev/null; PXV_THREADS=0x '" + m_pxv + "' info x.png"), 2);
+    EXPECT_NE(m_err.find("PXV_THREADS takes a positive integer"), std::string::npos) << m_err;
+}
+
 TEST_F(PxvCliTest, CtrlCEndsTheCommandWithoutWritingItsOutput) {
     // pxv waits for its input on a pipe; Ctrl-C comes while it waits, then the input arrives:
     // the command runs, but writes nothing and ends with status 130.
