@@ -3,7 +3,7 @@
 #   make test   build (Release) and run every test
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: docs pxv-doc demo test build asan tsan debug bench fuzz fuzz-check clean examples
+.PHONY: bmp-only docs pxv-doc demo test build asan tsan debug bench fuzz fuzz-check clean examples
 
 build:
 	cmake --preset release
@@ -47,6 +47,17 @@ fuzz:
 FUZZ_SECONDS ?= 10
 fuzz-check: fuzz
 	fuzz/check.sh build/fuzz $(FUZZ_SECONDS)
+
+# The build without libpng, libtiff and libjpeg: BMP only, and pxv says so.
+bmp-only:
+	cmake -S . -B build/bmp-only -DPXV_WITH_PNG=OFF -DPXV_WITH_TIFF=OFF -DPXV_WITH_JPEG=OFF \
+	  -DPXV_BUILD_TESTS=OFF -DPXV_BUILD_BENCH=OFF
+	cmake --build build/bmp-only -j $(JOBS) --target pxv
+	./build/bmp-only/tools/pxv/pxv --version | grep -q "BMP only"
+	! ./build/bmp-only/tools/pxv/pxv info tests/fixtures/images/rgb24.png 2>build/bmp-only/png.err
+	grep -q "a PNG file, but this build reads BMP only" build/bmp-only/png.err
+	./build/bmp-only/tools/pxv/pxv -q convert tests/fixtures/palette8_5x4.bmp build/bmp-only/rgb.bmp
+	@echo "bmp-only build: BMP only, PNG refused by name"
 
 # docs/pxv.md from the command table (a test keeps it equal to pxv's help).
 pxv-doc: build

@@ -21,6 +21,12 @@ namespace {
 using px::ImageFileError;
 using px::ImageFormat;
 
+// The tests of PNG, TIFF and JPEG files run in builds that have all three (`make bmp-only`
+// checks the build without them).
+#define PXV_NEEDS_ALL_FORMATS()                                                       \
+    if (px::ImageFormatsBuilt() != "BMP, PNG, TIFF, JPEG")                             \
+    GTEST_SKIP() << "this build reads " << px::ImageFormatsBuilt() << " only"
+
 std::string fixture(const std::string& name) {
     return std::string(PXV_FIXTURE_DIR) + "/" + name;
 }
@@ -77,6 +83,7 @@ int sampleAt(const CPxImage& img, int x, int y, int c) {
 }
 
 TEST(ImageFileFixtures, LoadWithThePixelsPillowWrote) {
+    PXV_NEEDS_ALL_FORMATS();
     const Lossless cases[] = {
         {"images/grey8.png", PXCM_GRAY8, kGrey},
         {"images/grey16.png", PXCM_GRAY16, kGrey16},
@@ -118,6 +125,7 @@ TEST(ImageFileFixtures, LoadWithThePixelsPillowWrote) {
 }
 
 TEST(ImageFileFixtures, JpegLoadsCloseToThePixelsPillowWrote) {
+    PXV_NEEDS_ALL_FORMATS();
     // Lossy: every sample within a few levels of the smooth ramp the script encoded.
     const struct {
         const char* file;
@@ -167,6 +175,7 @@ TEST(ImageFileFixtures, FourBitBitmapShowsItsPaletteColours) {
 class ImageFileRoundTrip : public TempDir {};
 
 TEST_F(ImageFileRoundTrip, EveryModelAFormatHoldsComesBackUnchanged) {
+    PXV_NEEDS_ALL_FORMATS();
     const struct {
         const char* name;
         std::vector<PXT_ColorModel> models;
@@ -198,6 +207,7 @@ TEST_F(ImageFileRoundTrip, EveryModelAFormatHoldsComesBackUnchanged) {
 }
 
 TEST_F(ImageFileRoundTrip, JpegKeepsASmoothPictureClose) {
+    PXV_NEEDS_ALL_FORMATS();
     CPxImage src(PXCM_RGB24, 32, 16, 1);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 32; ++x) {
@@ -214,6 +224,7 @@ TEST_F(ImageFileRoundTrip, JpegKeepsASmoothPictureClose) {
 }
 
 TEST_F(ImageFileRoundTrip, SavesThatCannotBeDoneWriteNothingAndKeepTheOldFile) {
+    PXV_NEEDS_ALL_FORMATS();
     const CPxImage rgb = pxtest::RandomImage(PXCM_RGB24, 4, 4, 3);
     ASSERT_TRUE(px::SaveImageFile(rgb, path("keep.png").c_str()));
     std::ifstream before(path("keep.png"), std::ios::binary);
@@ -246,6 +257,7 @@ TEST_F(ImageFileRoundTrip, SavesThatCannotBeDoneWriteNothingAndKeepTheOldFile) {
 class ImageFileRefusals : public TempDir {};
 
 TEST_F(ImageFileRefusals, EachBadInputHasItsOwnErrorAndLeavesTheImageEmpty) {
+    PXV_NEEDS_ALL_FORMATS();
     ASSERT_EQ(mkdir(path("folder").c_str(), 0700), 0);
     std::ofstream(path("empty.png")).close();
     std::ofstream(path("a.gif")) << "GIF89a\x01\x00\x01\x00";

@@ -21,6 +21,11 @@
 
 namespace {
 
+// The tests that use PNG, TIFF and JPEG files run in builds that have all three.
+#define PXV_NEEDS_ALL_FORMATS()                                                       \
+    if (px::ImageFormatsBuilt() != "BMP, PNG, TIFF, JPEG")                             \
+    GTEST_SKIP() << "this build reads " << px::ImageFormatsBuilt() << " only"
+
 class PxvCliTest : public pxtest::PxvRunner {
 protected:
     // Command words listed by `pxv --help`.
@@ -93,6 +98,7 @@ TEST_F(PxvCliTest, VersionNamesTheFormatsOfTheBuild) {
 }
 
 TEST_F(PxvCliTest, EachBadInputHasItsOwnMessageAndWritesNothing) {
+    PXV_NEEDS_ALL_FORMATS();
     const std::string fx = std::string(PXV_FIXTURE_DIR) + "/";
     ASSERT_EQ(std::system(("mkdir '" + path("folder") + "' && : >'" + path("empty.png") +
                            "' && printf 'GIF89a__' >'" + path("a.gif") + "'").c_str()),
@@ -129,6 +135,7 @@ TEST_F(PxvCliTest, EachBadInputHasItsOwnMessageAndWritesNothing) {
 }
 
 TEST_F(PxvCliTest, OutputFormatFollowsTheExtensionAndPalettesShowTheirColours) {
+    PXV_NEEDS_ALL_FORMATS();
     const std::string palette = std::string(PXV_FIXTURE_DIR) + "/palette8_5x4.bmp";
     for (const char* name : {"out.png", "out.tif", "out.bmp", "out.jpg"}) {
         SCOPED_TRACE(name);
@@ -160,6 +167,7 @@ TEST_F(PxvCliTest, OutputFormatFollowsTheExtensionAndPalettesShowTheirColours) {
 }
 
 TEST_F(PxvCliTest, PipesCarryImagesAndStatusGoesToStandardError) {
+    PXV_NEEDS_ALL_FORMATS();
     const CPxImage rgb = pxtest::RandomImage(PXCM_RGB24, 9, 5, 4);
     ASSERT_TRUE(px::SaveImageFile(rgb, path("in.png").c_str()));
     const std::string pipeline = "cat '" + path("in.png") + "' | '" + m_pxv + "' convert - - --to gray8 --format png | '" +
@@ -177,6 +185,7 @@ TEST_F(PxvCliTest, PipesCarryImagesAndStatusGoesToStandardError) {
 }
 
 TEST_F(PxvCliTest, HistogramOfAColourImageSaysWhichChannelItCounts) {
+    PXV_NEEDS_ALL_FORMATS();
     CPxImage rgb(PXCM_RGB24, 4, 4, 1);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) {
@@ -201,6 +210,7 @@ TEST_F(PxvCliTest, HistogramOfAColourImageSaysWhichChannelItCounts) {
 }
 
 TEST_F(PxvCliTest, ArgumentConventionsAndWarnings) {
+    PXV_NEEDS_ALL_FORMATS();
     const CPxImage grey16 = pxtest::RandomImage(PXCM_GRAY16, 5, 4, 8);
     ASSERT_TRUE(px::SaveImageFile(grey16, path("-odd.png").c_str()));
     const struct {
