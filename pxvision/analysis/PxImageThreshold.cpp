@@ -6,16 +6,19 @@
 #include "pxvision/analysis/PxImageThreshold.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "pxvision/analysis/PxHistogram.h"
 #include "pxvision/image/PxAOISpans.h"
+#include "pxvision/image/PxCpu.h"
 #include "pxvision/image/PxImageUtil.h"
+#include "pxvision/image/PxParallel.h"
 
 CPxImageThreshold::CPxImageThreshold() {
     OnConstructed();
@@ -114,13 +117,51 @@ int CPxImageThreshold::prepareBinary(CPxBImage& dst, bool withArea) const {
 
 namespace {
 
-// One span of the band threshold: 255 where lo <= g <= hi, else 0 (clear) or unchanged; returns
-// the number of band pixels. The band test is one unsigned compare (g - lo <= hi - lo), done
-// 16 pixels at a time with SSE2 where the processor has it, counting by sums of absolute
-// differences.
+// One span of the band threshold: 255 where lo <= g <= hi, else 0 (kClear) or unchanged;
+// returns the number of band pixels. The band test is one unsigned compare, g - lo <= hi - lo
+// (as min(t, width) == t), done 16 or 32 pixels at a time; the count adds the low bits of the
+// results by sums of absolute differences.
 template <bool kClear>
-int BandSpan(const uint8_t* g, uint8_t* d, int x0, int x1, int lo, int hi) {
+int64_t BandTail(const uint8_t* g, uint8_t* d, int x, int x1, uint8_t base, uint8_t width) {
+    int64_t n = 0;
+    for (; x < x1; ++x) {
+        const uint8_t in = uint8_t(g[x] - base) <= width ? 255 : 0;
+        d[x] = kClear ? in : uint8_t(d[x] | in);
+        n += in & 1;
+    }
+    return n;
+}
+
+#if defined(__x86_64__)
+template <bool kClear>
+__attribute__((target("avx2"))) int64_t BandSpanAvx2(const uint8_t* g, uint8_t* d, int x,
+                                                     int x1, uint8_t base, uint8_t width) {
+    const __m256i vBase = _mm256_set1_epi8(char(base)), vWidth = _mm256_set1_epi8(char(width));
+    const __m256i one = _mm256_set1_epi8(1), zero = _mm256_setzero_si256();
+    __m256i sums = zero;
+    for (; x + 32 <= x1; x += 32) {
+        const __m256i t =
+            _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + x)), vBase);
+        const __m256i in = _mm256_cmpeq_epi8(_mm256_min_epu8(t, vWidth), t);
+        __m256i out = in;
+        if (!kClear)
+            out = _mm256_or_si256(in, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), out);
+        sums = _mm256_add_epi64(sums, _mm256_sad_epu8(_mm256_and_si256(in, one), zero));
+    }
+    int64_t lanes[4];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), sums);
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3] + BandTail<kClear>(g, d, x, x1, base, width);
+}
+#endif
+
+template <bool kClear>
+int64_t BandSpan(const uint8_t* g, uint8_t* d, int x0, int x1, int lo, int hi, bool avx2) {
     const uint8_t base = uint8_t(lo), width = uint8_t(hi - lo);
+#if defined(__x86_64__)
+    if (avx2) return BandSpanAvx2<kClear>(g, d, x0, x1, base, width);
+#endif
+    (void)avx2;
     int64_t n = 0;
     int x = x0;
 #if defined(__SSE2__)
@@ -137,12 +178,7 @@ int BandSpan(const uint8_t* g, uint8_t* d, int x0, int x1, int lo, int hi) {
     }
     n += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
 #endif
-    for (; x < x1; ++x) {
-        const uint8_t in = uint8_t(g[x] - base) <= width ? 255 : 0;
-        d[x] = kClear ? in : uint8_t(d[x] | in);
-        n += in & 1;
-    }
-    return int(n);
+    return n + BandTail<kClear>(g, d, x, x1, base, width);
 }
 
 }  // namespace
@@ -151,20 +187,28 @@ int CPxImageThreshold::GetBinaryImage(CPxBImage& dst, int low, int high, int cle
     if (!m_pGray || !prepareBinary(dst, true)) return 0;
     // Grey values lie in 0..255, so the band is its part inside that range.
     const int lo = std::max(low, 0), hi = std::min(high, 255);
-    int64_t white = 0;
-    for (int y = m_spans.Bounds().top; y < m_spans.Bounds().bottom; ++y) {
-        const uint8_t* g = m_pGray->Get2DData()[y];
-        uint8_t* d = dst.Get2DData()[y];
-        m_spans.ForEachSpan(y, [&](int x0, int x1) {
-            if (lo > hi) {
-                if (clearOutside) std::memset(d + x0, 0, size_t(x1 - x0));
-            } else {
-                white += clearOutside ? BandSpan<true>(g, d, x0, x1, lo, hi)
-                                      : BandSpan<false>(g, d, x0, x1, lo, hi);
-            }
-        });
-    }
-    m_nWhiteCount = int(std::min<int64_t>(white, INT32_MAX));
+    const CRect& b = m_spans.Bounds();
+    // Rows are independent; each chunk adds its count once, and integer sums do not depend on
+    // the order, so the result is the same on any number of threads.
+    std::atomic<int64_t> white{0};
+    const bool avx2 = px::UseAvx2();
+    px::ParallelRows(b.top, b.bottom, int64_t(b.right - b.left), [&](int y0, int y1) {
+        int64_t n = 0;
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* g = m_pGray->Get2DData()[y];
+            uint8_t* d = dst.Get2DData()[y];
+            m_spans.ForEachSpan(y, [&](int x0, int x1) {
+                if (lo > hi) {
+                    if (clearOutside) std::memset(d + x0, 0, size_t(x1 - x0));
+                } else {
+                    n += clearOutside ? BandSpan<true>(g, d, x0, x1, lo, hi, avx2)
+                                      : BandSpan<false>(g, d, x0, x1, lo, hi, avx2);
+                }
+            });
+        }
+        white += n;
+    });
+    m_nWhiteCount = int(std::min<int64_t>(white.load(), INT32_MAX));
     return 1;
 }
 
@@ -192,6 +236,7 @@ int CPxImageThreshold::GetPartialBinaryImage(CPxBImage& dst, int parts) {
     const std::vector<int> xs = TileCuts(a.left, a.right, parts);
     const std::vector<int> ys = TileCuts(a.top, a.bottom, parts);
     CPxHistogram local;
+    const bool avx2 = px::UseAvx2();
     int64_t white = 0;
     for (int ix = 0; ix < parts; ++ix) {
         for (int iy = 0; iy < parts; ++iy) {
@@ -205,7 +250,8 @@ int CPxImageThreshold::GetPartialBinaryImage(CPxBImage& dst, int parts) {
                 if (lo > 255) {
                     std::memset(d + tile.left, 0, size_t(tile.right - tile.left));
                 } else {
-                    white += BandSpan<true>(m_pGray->Get2DData()[y], d, tile.left, tile.right, lo, 255);
+                    white += BandSpan<true>(m_pGray->Get2DData()[y], d, tile.left, tile.right,
+                                            lo, 255, avx2);
                 }
             }
         }

@@ -12,6 +12,10 @@
 // object, carrying the source's area of interest. A copy of a thresholder owns a copy of an
 // owned grey image, so each object frees only its own.
 //
+// Threads: the band threshold shares its rows out over the worker pool (px::ParallelRows; the
+// same bytes and count on any number of threads); the rest runs on the calling thread. One
+// thread drives an object at a time.
+//
 // Destinations: an uncreated destination is created at the grey image's size; a created one
 // must be an 8-bit image at least that large, or the call is refused with 0 and nothing is
 // written. Operations without a bound source answer 0.

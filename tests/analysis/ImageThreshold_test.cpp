@@ -6,6 +6,8 @@
 #include "pxvision/analysis/PxHistogram.h"
 #include "pxvision/analysis/PxImageThreshold.h"
 #include "pxvision/image/PxImage.h"
+#include "pxvision/platform/PxRgn.h"
+#include "tests/support/PxTestThreads.h"
 
 namespace {
 
@@ -72,6 +74,53 @@ TEST(ImageThreshold, WithoutClearingOnlyBandPixelsChange) {
     EXPECT_EQ(dst.GetMean(), 0.0);
     ASSERT_EQ(th.GetBinaryImage(dst, -10, 300, 1), 1);
     EXPECT_EQ(th.GetWhitePixelCount(), 16 * 8);
+}
+
+TEST(ImageThreshold, BandIsTheSameOnOneAndManyThreadsAndEitherKernel) {
+    CPxBImage src;
+    src.Create(203, 150, 1);
+    std::mt19937 rng(3);
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 203; ++x) src.SetAt(x, y, uint8_t(rng()));
+    CRgn a, b;
+    a.CreateRectRgn(3, 5, 150, 140);
+    b.CreateRectRgn(100, 20, 203, 60);
+    a.CombineRgn(&a, &b, RGN_XOR);
+    src.GetImageInfo().SetAOIRgn(&a);
+    pxtest::SmallChunks split;
+    CPxBImage one, many;
+    int whiteOne, whiteMany;
+    {
+        pxtest::ThreadCount t(1);
+        CPxImageThreshold th(&src);
+        ASSERT_EQ(th.GetBinaryImage(one, 60, 190, 1), 1);
+        whiteOne = th.GetWhitePixelCount();
+    }
+    {
+        pxtest::ThreadCount t(8);
+        CPxImageThreshold th(&src);
+        ASSERT_EQ(th.GetBinaryImage(many, 60, 190, 1), 1);
+        whiteMany = th.GetWhitePixelCount();
+    }
+    EXPECT_EQ(whiteOne, whiteMany);
+    EXPECT_TRUE(pxtest::SameImage(one, many));
+    {
+        // The baseline kernel gives the same bytes as the vector one.
+        pxtest::BaselineKernels baseline(true);
+        CPxImageThreshold th(&src);
+        CPxBImage plain;
+        ASSERT_EQ(th.GetBinaryImage(plain, 60, 190, 1), 1);
+        EXPECT_EQ(th.GetWhitePixelCount(), whiteOne);
+        EXPECT_TRUE(pxtest::SameImage(one, plain));
+    }
+    int expected = 0;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 203; ++x) {
+            const bool on = a.PtInRegion(x, y) && src.GetAt(x, y) >= 60 && src.GetAt(x, y) <= 190;
+            expected += on;
+            ASSERT_EQ(one.GetAt(x, y), on ? 255 : 0) << x << "," << y;
+        }
+    EXPECT_EQ(whiteOne, expected);
 }
 
 TEST(ImageThreshold, RefusesDestinationsItWouldOverrun) {
