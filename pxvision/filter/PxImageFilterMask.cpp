@@ -17,7 +17,7 @@
 
 #include "pxvision/filter/PxFilterRows.h"
 #include "pxvision/filter/PxImageFilter.h"
-#include "pxvision/image/PxCpu.h"
+#include "pxvision/filter/PxImageFilterMask8.h"
 #include "pxvision/image/PxDispatch.h"
 
 namespace {
@@ -26,23 +26,11 @@ using px::detail::ConvKernel;
 
 constexpr int kRefused = -0x7fffffff;
 
-// The two integer arithmetics of the convolution.
-enum class Arith {
-    kSquare,   // v = |s / divisor + offset| (|s + offset| without divisor)
-    kGeneric,  // v = |s| / divisor + offset (|s| + offset without divisor)
-};
+using Arith = px::detail::MaskArith;
 
 template <Arith A>
 inline int64_t finishInt(int64_t s, int divisor, int offset) {
-    if constexpr (A == Arith::kSquare) {
-        int64_t v = divisor != 0 ? s / divisor : s;
-        v += offset;
-        return v < 0 ? -v : v;
-    } else {
-        int64_t v = s < 0 ? -s : s;
-        if (divisor != 0) v /= divisor;
-        return v + offset;
-    }
+    return px::detail::FinishMaskInt<A>(s, divisor, offset);
 }
 
 // s / divisor when divisor != 0, then |s + offset|, in double precision.
@@ -88,13 +76,21 @@ constexpr uint64_t maxSample() {
 }
 
 // Integer convolution of C-channel T samples into DT with arithmetic A, choosing the exact
-// accumulator; kRefused when no accumulator is exact.
+// accumulator; kRefused when no accumulator is exact. 8-bit grey into 8-bit grey, not in place,
+// takes the AVX2 row kernel where it is exact and the processor has it.
 template <Arith A, int C, class T, int DC, class DT>
 int convolveInt(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark,
                 const ConvKernel& k, int channels, int divisor, int offset) {
     auto write = [divisor, offset](DT* p, auto s) {
         px::detail::StoreInt(p, finishInt<A>(static_cast<int64_t>(s), divisor, offset));
     };
+    if constexpr (C == 1 && DC == 1 && std::is_same_v<T, uint8_t> && std::is_same_v<DT, uint8_t>) {
+        const px::detail::Mask8Params p{A, divisor, offset};
+        if (&src != &dst && px::detail::Mask8Avx2Fits(k, p))
+            return px::detail::FilterRows(src, dst, spans, mark, [&](int y, int x0, int x1) {
+                px::detail::Mask8RowAvx2(src, dst, y, x0, x1, k, p);
+            });
+    }
     if (sizeof(T) < 4 && px::detail::SumsFit<int32_t>(k, maxSample<T>()))
         return convolve<C, T, DC, DT, int32_t>(src, dst, spans, mark, k, channels, write);
     if (px::detail::SumsFit<int64_t>(k, maxSample<T>()))
