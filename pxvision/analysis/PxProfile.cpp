@@ -208,8 +208,11 @@ int CPxProfile::SetBase(int width, int smooth) {
     for (int i = 0; i < n; ++i) m_Points[static_cast<size_t>(i)] = LinePoint(m_ptStart, c, s, i);
     const int half = width / 2;
     int64_t* base = m_Data[PXPT_BASE][PXPD_RAW].data();
+    // The band offsets PXF_GetDisplacementPoint(p1, across, j - half), one cosine for all.
+    const double acrossC = std::cos(static_cast<double>(across));
+    const double acrossS = std::sin(static_cast<double>(across));
     for (int j = 0; j < width; ++j) {
-        const CPxPointF o = PXF_GetDisplacementPoint(m_ptStart, across, float(j - half));
+        const CPxPointF o = LinePoint(m_ptStart, acrossC, acrossS, j - half);
         AddSampleLine(*m_pImage, o, c, s, n, base);
     }
     m_bValid[PXPT_BASE][PXPD_RAW] = 1;

@@ -22,6 +22,8 @@ inline int64_t SaturateSignal(ProfileWide v) {
 
 // v * v when v > 0, else -v * v, saturated.
 inline int64_t SignedSquare(int64_t v) {
+    constexpr int64_t kExact = 3037000499;  // the largest v whose square fits 64 bits
+    if (v <= kExact && v >= -kExact) return v > 0 ? v * v : -(v * v);
     const ProfileWide sq = ProfileWide(v) * v;
     return SaturateSignal(v > 0 ? sq : -sq);
 }

@@ -23,6 +23,37 @@ int64_t Saturate64(ProfileWide v) {
     return static_cast<int64_t>(v);
 }
 
+// Max, min and sum of v[start, end) (start < end): four interleaved accumulators, so the
+// compare-and-move chains of max and min do not set the pace. The sums run in 64 bits and the
+// rare signal whose sum overflows them is summed again in 128 bits.
+ProfileWide Extremes(const int64_t* v, int start, int end, int64_t& high, int64_t& low) {
+    int64_t hi[4], lo[4], sum[4] = {0, 0, 0, 0};
+    bool overflow = false;
+    for (int l = 0; l < 4; ++l) hi[l] = lo[l] = v[start];
+    int i = start;
+    for (; i + 4 <= end; i += 4) {
+        for (int l = 0; l < 4; ++l) {
+            hi[l] = std::max(hi[l], v[i + l]);
+            lo[l] = std::min(lo[l], v[i + l]);
+            overflow |= __builtin_add_overflow(sum[l], v[i + l], &sum[l]);
+        }
+    }
+    for (; i < end; ++i) {
+        hi[0] = std::max(hi[0], v[i]);
+        lo[0] = std::min(lo[0], v[i]);
+        overflow |= __builtin_add_overflow(sum[0], v[i], &sum[0]);
+    }
+    high = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+    low = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
+    ProfileWide total = 0;
+    if (overflow) {
+        for (int k = start; k < end; ++k) total += v[k];
+    } else {
+        for (int64_t part : sum) total += part;
+    }
+    return total;
+}
+
 struct DeviationLane {
     const int64_t* v;
     float mean;
@@ -95,13 +126,8 @@ void CPxProfile::FindStatistics(PXT_ProfileType t, PXT_ProfileData d, int start,
     end = std::clamp(end, 0, m_nLength);
     if (start >= end) return;
     const int64_t* v = m_Data[t][d].data();
-    int64_t high = v[start], low = v[start];
-    ProfileWide sum = 0;
-    for (int i = start; i < end; ++i) {
-        high = std::max(high, v[i]);
-        low = std::min(low, v[i]);
-        sum += v[i];
-    }
+    int64_t high, low;
+    const ProfileWide sum = Extremes(v, start, end, high, low);
     m_nMax[t][d] = high;
     m_nMin[t][d] = low;
     m_nSum[t][d] = Saturate64(sum);

@@ -317,6 +317,13 @@ TEST(Profile, SignedSquaresSaturateFarOut) {
     const int64_t out[] = {-9, 9, 0, -1, 1, 2147395600, limit, -limit, -limit, limit, 49};
     for (int i = 0; i < 11; ++i) EXPECT_EQ(v[i], out[i]) << i;
     EXPECT_EQ(p.GetMax(PXPT_BASE, PXPD_RAW), limit);
+    EXPECT_EQ(p.GetMin(PXPT_BASE, PXPD_RAW), -limit);
+    EXPECT_EQ(p.GetSum(PXPT_BASE, PXPD_RAW), 2147395649);
+    // A sum beyond 64 bits is stored saturated; the mean comes from the true sum.
+    for (int i = 0; i < 11; ++i) v[i] = limit;
+    p.SquareData(PXPT_BASE, PXPD_RAW);
+    EXPECT_EQ(p.GetSum(PXPT_BASE, PXPD_RAW), INT64_MAX);
+    EXPECT_EQ(p.GetMean(PXPT_BASE, PXPD_RAW), static_cast<float>(limit));
 }
 
 // The noise estimate: a linear ramp has none (D = 0 everywhere), so the base count becomes 1;

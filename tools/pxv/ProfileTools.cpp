@@ -26,7 +26,8 @@ void ReadGrey8(CPxBImage& grey, const std::string& path) {
 
 float ParseFloat(const std::string& text, const char* what) {
     const double v = ParseDouble(text, what);
-    if (!std::isfinite(v) || std::fabs(v) > 1e9)
+    // Coordinates and radii far beyond any image would only allocate huge profiles.
+    if (!std::isfinite(v) || std::fabs(v) > 1e6)
         throw UsageError{std::string("bad ") + what + ": '" + text + "' is out of range"};
     return static_cast<float>(v);
 }

@@ -19,8 +19,13 @@ const std::vector<Option> kOptions = ProfileOptions(
     true, {{"--inward", nullptr, "circle and arc: scan from the outer radius inwards"},
            {"--out", "FILE", "write the image with the scan lines (blue) and edge points (red)"}});
 
-// Smaller steps would run millions of scan lines.
+// Smaller steps, or more lines, would run for hours.
 constexpr float kMinStep = 0.01f;
+constexpr double kMaxLines = 100000;
+
+void CheckLineCount(double span, float step) {
+    if (span / step > kMaxLines) throw UsageError{"more than 100000 scan lines: use a larger STEP"};
+}
 
 struct Scan {
     CArray<CPxPointF, CPxPointF> points;
@@ -34,20 +39,37 @@ void ExpectOperands(const ParsedArgs& a, size_t count, const char* synopsis) {
         throw UsageError{std::string("gauge ") + a.operands[1] + " takes " + synopsis};
 }
 
+// Calls add(v) for v = first, first + step, ... while within(v), as the scans step (in single
+// precision, ending where the sum stops growing), at most kMaxLines times.
+template <class Within, class Add>
+void Steps(float first, float step, Within within, Add add) {
+    for (float v = first, count = 0; within(v) && count < kMaxLines; ++count) {
+        add(v);
+        const float next = v + step;
+        if (!(next > v)) break;
+        v = next;
+    }
+}
+
 // The scan lines of a box or of rays, as the scans lay them (for the picture only).
 void BoxLines(Scan& s, CPxPointF p1, CPxPointF p2, CPxPointF p3, float step) {
     const float along = PXF_GetAngle(p1, p2), length = PXF_GetDistance(p1, p2);
     const CPxPointF p4 =
         PXF_GetDisplacementPoint(p1, PXF_GetAngle(p2, p3), PXF_GetDistance(p2, p3));
-    for (float t = 0; t < length && s.lines.size() < 100000; t += step)
-        s.lines.emplace_back(PXF_GetDisplacementPoint(p1, along, t),
-                             PXF_GetDisplacementPoint(p4, along, t));
+    Steps(
+        0.0f, step, [&](float t) { return t < length; },
+        [&](float t) {
+            s.lines.emplace_back(PXF_GetDisplacementPoint(p1, along, t),
+                                 PXF_GetDisplacementPoint(p4, along, t));
+        });
 }
 void RayLines(Scan& s, float r1, float r2, float first, double last, float step) {
-    const float d = PXF_Deg2Rad(step);
-    for (float t = first; t <= last && s.lines.size() < 100000; t += d)
-        s.lines.emplace_back(PXF_GetDisplacementPoint(s.centre, t, r1),
-                             PXF_GetDisplacementPoint(s.centre, t, r2));
+    Steps(
+        first, PXF_Deg2Rad(step), [&](float t) { return t <= last; },
+        [&](float t) {
+            s.lines.emplace_back(PXF_GetDisplacementPoint(s.centre, t, r1),
+                                 PXF_GetDisplacementPoint(s.centre, t, r2));
+        });
 }
 
 void RunScan(Scan& s, CPxProfileManager& m, const ParsedArgs& a, CPxProfileInfo& info) {
@@ -66,6 +88,7 @@ void RunScan(Scan& s, CPxProfileManager& m, const ParsedArgs& a, CPxProfileInfo&
                         p3 = ParsePoint(o[4], "X3,Y3");
         const float step = ParseFloat(o[5], "STEP");
         if (!(step >= kMinStep)) throw UsageError{"STEP must be at least 0.01"};
+        CheckLineCount(PXF_GetDistance(p1, p2), step);
         m.FindProfileBox(s.points, p1, p2, p3, step, &info);
         BoxLines(s, p1, p2, p3, step);
     } else if (kind == "circle" || kind == "arc") {
@@ -80,6 +103,7 @@ void RunScan(Scan& s, CPxProfileManager& m, const ParsedArgs& a, CPxProfileInfo&
         if (!(step >= kMinStep)) throw UsageError{"STEP must be at least 0.01"};
         const float start = arc ? ParseFloat(o[5], "START") : 0.0f;
         const float sweep = arc ? ParseFloat(o[6], "SWEEP") : 0.0f;
+        CheckLineCount(arc ? sweep : 360.0, step);
         if (arc) {
             m.FindProfileArc(s.points, s.centre, r1, r2, start, sweep, step, inward, &info);
             RayLines(s, r1, r2, PXF_Deg2Rad(start), PXF_Deg2Rad(start) + PXF_Deg2Rad(sweep), step);
