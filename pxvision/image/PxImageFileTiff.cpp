@@ -1,8 +1,9 @@
 // TIFF files through libtiff, read from and written to memory through client procedures.
 //
-// Reading: the first image of the file, in strips (uncompressed, LZW, deflate, PackBits and the
-// other codecs libtiff has), chunky samples of 8 or 16 bits: grey (min-is-black or min-is-white),
-// grey with alpha, RGB, RGBA, and palettes of up to 8 bits. Tiled files, separate colour
+// Reading: the first image of the file, in strips (uncompressed, LZW, deflate, PackBits, CCITT
+// fax and the other codecs libtiff has), chunky samples of 8 or 16 bits: grey (min-is-black or
+// min-is-white; also 1, 2 and 4 bits, scaled to 0..255), grey with alpha, RGB, RGBA, and
+// palettes of up to 8 bits. Tiled files, separate colour
 // planes, floating-point samples and other photometric interpretations are refused by name.
 // Messages of libtiff go to the result through the per-file handler (never to standard error).
 // Writing: deflate with horizontal differencing, one strip per 64 KiB or so.
@@ -121,9 +122,11 @@ ImageFileResult readLayout(TIFF* tif, TiffLayout& l) {
                            "TIFF files with signed or floating-point samples are not supported");
     const bool wide = l.bits == 16;
     const bool grey = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
-    if (l.photometric == PHOTOMETRIC_PALETTE && l.samples == 1 && l.bits <= 8 &&
-        (l.bits == 1 || l.bits == 2 || l.bits == 4 || l.bits == 8))
+    const bool packed = l.bits == 1 || l.bits == 2 || l.bits == 4;
+    if (l.photometric == PHOTOMETRIC_PALETTE && l.samples == 1 && (packed || l.bits == 8))
         l.model = PXCM_GRAY8;  // indices with the colour map
+    else if (grey && l.samples == 1 && packed)
+        l.model = PXCM_GRAY8;  // bilevel and 2- or 4-bit grey, scaled to 0..255
     else if (l.bits != 8 && l.bits != 16)
         return tiffFailure(ImageFileError::kUnsupported,
                            std::to_string(l.bits) + "-bit TIFF samples are not supported");
@@ -157,10 +160,12 @@ void copyColourMap(TIFF* tif, const TiffLayout& l, CPxImage& image) {
 // One decoded scanline into image row y: samples reordered into the image's layout.
 void storeRow(const TiffLayout& l, const uint8_t* src, BYTE* dst, int width) {
     const int sampleBytes = l.bits == 16 ? 2 : 1;
-    if (l.photometric == PHOTOMETRIC_PALETTE) {
+    if (l.photometric == PHOTOMETRIC_PALETTE || l.bits < 8) {
         const int perByte = 8 / l.bits, mask = (1 << l.bits) - 1;
+        const int scale = l.photometric == PHOTOMETRIC_PALETTE ? 1 : 255 / mask;
+        const BYTE flip = l.photometric == PHOTOMETRIC_MINISWHITE ? 255 : 0;
         for (int x = 0; x < width; ++x)
-            dst[x] = BYTE((src[x / perByte] >> (8 - l.bits * (1 + x % perByte))) & mask);
+            dst[x] = BYTE(((src[x / perByte] >> (8 - l.bits * (1 + x % perByte))) & mask) * scale ^ flip);
         return;
     }
     if (l.samples == 2) {  // grey and alpha -> grey in each colour, then alpha

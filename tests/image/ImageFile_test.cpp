@@ -106,6 +106,7 @@ TEST(ImageFileFixtures, LoadWithThePixelsPillowWrote) {
         {"images/rgb24_lzw.tif", PXCM_RGB24, kRgb},
         {"images/rgba32_none.tif", PXCM_RGBA32, kRgb},
         {"images/palette_colour.tif", PXCM_RGB24, kPaletteColour},
+        {"images/bilevel_fax4.tif", PXCM_GRAY8, [](int x, int y, int) { return (x + y) % 2 * 255; }},
         // Bitmaps: the 8-bit colour palette, and the 1-bit file the bitmap reader refuses.
         {"palette8_5x4.bmp", PXCM_RGB24, kPaletteColour},
         {"bilevel1_9x2.bmp", PXCM_GRAY8, [](int x, int y, int) { return (x + y) % 2 * 255; }},
