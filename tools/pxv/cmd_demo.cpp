@@ -1,7 +1,8 @@
 // pxv demo [DIR]: the main job on a built-in sample. Builds the 8-bit inspection scene (bright
 // parts with holes on an unevenly lit background), writes it into the folder DIR (./pxv-demo by
 // default, created when missing), loads it back and inspects it; each stage's picture goes into
-// the folder too (the histogram with its best bin, the part mask), and the paths are printed.
+// the folder too (the histogram with its best bin, the part mask, the labelled parts), and the
+// paths are printed.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "BinaryInput.h"
 #include "Command.h"
 #include "HistogramPlot.h"
 #include "pxvision/image/PxImageFile.h"
@@ -22,6 +24,7 @@
 #include "pxvision/image/PxDemoScene.h"
 #include "pxvision/image/PxImage.h"
 #include "pxvision/image/PxImageInfo.h"
+#include "pxvision/objects/PxLabel.h"
 #include "pxvision/platform/PxRgn.h"
 
 namespace pxv {
@@ -31,6 +34,22 @@ namespace {
 // The demo's pictures are PNG when the build writes PNG, else bitmaps.
 std::string picture(const std::string& dir, const char* name) {
     return dir + "/" + name + (px::ImageFormatAvailable(px::ImageFormat::kPng) ? ".png" : ".bmp");
+}
+
+// Labelling of the part mask: the objects (the parts, specks of fewer than 50 pixels removed)
+// and the background components (the surroundings and the holes), with the label picture.
+void labelParts(CPxBImage& mask, const std::vector<px::DemoPart>& parts, const std::string& dir) {
+    CPxBImage copy(mask);  // labelling clears the removed specks in its source
+    CPxLabel label;
+    label.Create(&copy, NEIGHBOR_8, 50, 1, 255);
+    int holes = 0;
+    for (const px::DemoPart& p : parts) holes += p.holes;
+    const int background = label.GetTotalCount() - label.GetObjectCount();
+    CPxImage colours;
+    PaintLabels(colours, label);
+    WriteImage(colours, picture(dir, "labels"));
+    printf("  labelling: %d parts (%d expected), %d holes (%d expected): %s\n", label.GetObjectCount(),
+           int(parts.size()), background - 1, holes, picture(dir, "labels").c_str());
 }
 
 // The inspection steps on the loaded scene: automatic threshold from the histogram's best bin,
@@ -63,6 +82,7 @@ int inspect(CPxImage& image, const std::vector<px::DemoPart>& parts, const std::
     }
     WriteImage(mask, picture(dir, "parts-mask"));
     printf("  part mask (pixels above the threshold): %s\n", picture(dir, "parts-mask").c_str());
+    labelParts(mask, parts, dir);
     CRgn region;
     PXF_MaskImage2Rgn(region, mask, CRect(0, 0, 0, 0), 1, 255);
     CRect box;
