@@ -103,7 +103,8 @@ void countImage(const CPxImage& image, const px::AOISpans& aoi, int bins, int* c
     std::vector<RowSpan> spans;
     LONGLONG total = 0;
     const CRect& bounds = aoi.Bounds();
-    for (int y = bounds.top; y < bounds.bottom; ++y) {
+    // Last row first: rows are stored bottom-up, so the spans are counted in ascending memory.
+    for (int y = bounds.bottom - 1; y >= bounds.top; --y) {
         const BYTE* row = image.GetLineData(y);
         aoi.ForEachSpan(y, [&](int x0, int x1) {
             spans.push_back({row + static_cast<ptrdiff_t>(x0) * step, x1 - x0});

@@ -116,7 +116,7 @@ Acc reduceAoi(const CPxImage& img, Acc init, Fold&& fold, Combine&& combine) {
                                            px::CacheAligned<Acc>{init});
     px::ForEachChunk(b.top, b.bottom, chunks, [&](int k, int y0, int y1) {
         Acc& a = acc[static_cast<size_t>(k)].value;
-        for (int y = y0; y < y1; ++y) {
+        for (int y = y1 - 1; y >= y0; --y) {  // bottom-up rows: ascending memory
             const T* p = row<T>(img, y);
             spans.ForEachSpan(y, [&](int x0, int x1) { fold(a, p, x0, x1); });
         }
@@ -134,7 +134,7 @@ void updateAoi(CPxImage& img, Op&& op) {
     if (spans.IsEmpty()) return;
     const CRect& b = spans.Bounds();
     px::ParallelRows(b.top, b.bottom, b.Width(), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
+        for (int y = y1 - 1; y >= y0; --y) {  // bottom-up rows: ascending memory
             T* p = row<T>(img, y);
             spans.ForEachSpan(y, [&](int x0, int x1) { op(p, x0, x1); });
         }
