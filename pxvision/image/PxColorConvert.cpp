@@ -239,7 +239,7 @@ int G8toG16(CPxImage& dst, const CPxImage& src) {
     if (!accepts(src, kGraySource) || !fitsInto(dst, PXCM_GRAY16, src)) return 0;
     const int w = src.Width();
     px::ParallelRows(0, src.Height(), w, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
+        for (int y = y1 - 1; y >= y0; --y) {  // bottom-up rows: ascending memory
             const uint8_t* s = src.GetLineData(y);
             uint16_t* d = reinterpret_cast<uint16_t*>(dst.GetLineData(y));
             for (int x = 0; x < w; ++x) d[x] = s[x];
@@ -265,7 +265,7 @@ int G16toG8(CPxImage& dst, const CPxImage& src, int scale) {
     }
     const int w = src.Width();
     px::ParallelRows(0, src.Height(), w, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
+        for (int y = y1 - 1; y >= y0; --y) {  // bottom-up rows: ascending memory
             const uint16_t* s = reinterpret_cast<const uint16_t*>(src.GetLineData(y));
             uint8_t* d = dst.GetLineData(y);
             for (int x = 0; x < w; ++x) d[x] = lut[s[x]];
@@ -367,7 +367,7 @@ int PXF_Overlay(CPxImage& dst, CRect& dstRect, const CPxImage& src, CRect& srcRe
     const int64_t n = sx1 - sx0;
     // Each source row lands on its own destination row: rows are shared out in chunks.
     px::ParallelRows(int(sy0), int(sy1), n, [&](int y0, int y1) {
-        for (int sy = y0; sy < y1; ++sy) {
+        for (int sy = y1 - 1; sy >= y0; --sy) {  // bottom-up rows: ascending memory
             const uint8_t* s = src.GetLineData(sy) + 4 * sx0;
             uint8_t* d = dst.GetLineData(int(sy + oy)) + 4 * (sx0 + ox);
             if (!blend) {
