@@ -103,6 +103,21 @@ PX_HOUGH_INLINE bool blockInRange(const VoteBlock& b, double c, double s, const 
     return rhoBin(xs[0], ys[0], c, s, g) >= 0.0 && rhoBin(xs[1], ys[1], c, s, g) < g.bins;
 }
 
+// add(i) for every i < n in four streams from far apart in the block: neighbouring voters
+// often hit the same cell, and interleaving keeps those read-add-write chains from following
+// each other.
+template <class Add>
+PX_HOUGH_INLINE void scatterInterleaved(int n, Add add) {
+    const int q = n / 4;
+    for (int i = 0; i < q; ++i) {
+        add(i);
+        add(i + q);
+        add(i + 2 * q);
+        add(i + 3 * q);
+    }
+    for (int i = 4 * q; i < n; ++i) add(i);
+}
+
 // One row of one block: the indices, then the additions (-1 marks a voter outside [0, B)).
 PX_HOUGH_INLINE void voteRowBlock(uint32_t* row, const Voters& voters, const VoteBlock& b,
                                   double c, double s, const VoteGeometry& g) {
@@ -123,11 +138,13 @@ PX_HOUGH_INLINE void voteRowBlock(uint32_t* row, const Voters& voters, const Vot
     }
     if (b.weight != 0 && inRange) {
         const uint32_t v = b.weight;
-        for (int i = 0; i < n; ++i) row[idx[i]] += v;
+        scatterInterleaved(n, [&](int i) { row[idx[i]] += v; });
+    } else if (inRange) {
+        scatterInterleaved(n, [&](int i) { row[idx[i]] += vw[i]; });
     } else {
-        for (int i = 0; i < n; ++i) {
+        scatterInterleaved(n, [&](int i) {
             if (idx[i] >= 0) row[idx[i]] += vw[i];
-        }
+        });
     }
 }
 

@@ -1,10 +1,6 @@
 // Cross-check with cv::HoughLines where OpenCV is installed: the strongest cell of the
-// accumulator names the same line as OpenCV's strongest line at the same theta resolution.
-//
-// The two conventions differ: here y points up and the column counts from 1 (X = x + 1,
-// Y = H - 1 - row) and theta lies in [-pi/2, pi/2); OpenCV takes x = column, y = row and
-// theta in [0, pi). A line (theta, rho) here is OpenCV's (-theta, rho - cos theta - (H - 1)
-// sin theta), moved into [0, pi) by flipping the sign of rho.
+// accumulator names the same line as OpenCV's strongest line at the same theta resolution,
+// within one bin of theta and one rho step.
 #include <gtest/gtest.h>
 
 #if defined(PXV_HAVE_OPENCV)
@@ -18,31 +14,8 @@
 
 namespace {
 
+using houghtest::CvLine;
 using houghtest::kPi;
-
-struct CvLine {
-    double theta, rho;
-};
-
-// The accumulator's strongest cell as an OpenCV line (rho at the middle of the bin).
-CvLine StrongestAsOpenCv(CPxHoughTransform& hough, int height) {
-    const CPxDWImage& acc = *hough.GetAccumulator();
-    int bestK = 0, bestR = 0;
-    for (int k = 0; k < acc.Height(); ++k) {
-        for (int r = 0; r < acc.Width(); ++r) {
-            if (acc.GetAt(r, k) > acc.GetAt(bestR, bestK)) bestK = k, bestR = r;
-        }
-    }
-    const double scale = acc.Width() / (2 * hough.GetRhoMax());
-    const double rho = (bestR + 0.5 - acc.Width() / 2) / scale;
-    const double theta = -kPi / 2 + bestK * hough.GetThetaStep();
-    CvLine cv{-theta, rho - std::cos(theta) - (height - 1) * std::sin(theta)};
-    if (cv.theta < 0) {
-        cv.theta += kPi;
-        cv.rho = -cv.rho;
-    }
-    return cv;
-}
 
 struct Scene {
     int w, h;
@@ -75,16 +48,12 @@ TEST(HoughOpenCV, StrongestLineAgreesWithHoughLines) {
         CPxHoughTransform hough(360);
         ASSERT_EQ(hough.SetImage(&image), 1);
         ASSERT_EQ(hough.HoughTransform(), 1);
-        const CvLine mine = StrongestAsOpenCv(hough, scene.h);
-        double dTheta = std::fabs(mine.theta - cvLines[0][1]);
-        double dRho = std::fabs(mine.rho - cvLines[0][0]);
-        if (dTheta > kPi / 2) {  // the same line across the wrap at pi
-            dTheta = kPi - dTheta;
-            dRho = std::fabs(mine.rho + cvLines[0][0]);
-        }
-        EXPECT_LE(dTheta, step * 1.01) << scene.w << "x" << scene.h;
-        EXPECT_LE(dRho, hough.GetRhoStep() * 1.01) << scene.w << "x" << scene.h << " theta "
-                                                   << mine.theta << " vs " << cvLines[0][1];
+        const CvLine mine =
+            houghtest::StrongestCellAsCvLine(*hough.GetAccumulator(), hough.GetRhoMax(), scene.h);
+        const CvLine theirs{cvLines[0][1], cvLines[0][0]};
+        EXPECT_TRUE(houghtest::SameCvLine(mine, theirs, step * 1.01, hough.GetRhoStep() * 1.01))
+            << scene.w << "x" << scene.h << ": theta " << mine.theta << " rho " << mine.rho
+            << " vs theta " << theirs.theta << " rho " << theirs.rho;
     }
 }
 

@@ -1,4 +1,5 @@
-// Shared pieces of the Hough tests: synthetic line images and the plain voting loop.
+// Shared pieces of the Hough tests and benchmark: synthetic line images, the plain voting loop,
+// and the strongest accumulator cell in OpenCV's line convention.
 #pragma once
 
 #include <cmath>
@@ -66,6 +67,46 @@ inline CPxDWImage PlainVotes(const CPxImage& src, int n) {
         }
     }
     return acc;
+}
+
+// A line in OpenCV's convention: x cos(theta) + y sin(theta) = rho with x = column, y = row,
+// theta in [0, pi).
+struct CvLine {
+    double theta, rho;
+};
+
+// The accumulator's strongest cell (the first of equal ones) as an OpenCV line, rho at the
+// middle of its bin. Here y points up and the column counts from 1 (X = x + 1, Y = H - 1 - row)
+// and theta lies in [-pi/2, pi/2): the line (theta, rho) is OpenCV's (-theta, rho - cos theta -
+// (H - 1) sin theta), moved into [0, pi) by flipping the sign of rho.
+inline CvLine StrongestCellAsCvLine(const CPxDWImage& acc, double rhoMax, int height) {
+    int bestK = 0, bestR = 0;
+    for (int k = 0; k < acc.Height(); ++k) {
+        for (int r = 0; r < acc.Width(); ++r) {
+            if (acc.GetAt(r, k) > acc.GetAt(bestR, bestK)) bestK = k, bestR = r;
+        }
+    }
+    const double scale = acc.Width() / (2 * rhoMax);
+    const double rho = (bestR + 0.5 - acc.Width() / 2) / scale;
+    const double theta = -kPi / 2 + bestK * (kPi / acc.Height());
+    CvLine cv{-theta, rho - std::cos(theta) - (height - 1) * std::sin(theta)};
+    if (cv.theta < 0) {
+        cv.theta += kPi;
+        cv.rho = -cv.rho;
+    }
+    return cv;
+}
+
+// True when two OpenCV lines agree within the given theta and rho distances (also across the
+// wrap at pi, where rho changes sign).
+inline bool SameCvLine(CvLine a, CvLine b, double dTheta, double dRho) {
+    double t = std::fabs(a.theta - b.theta);
+    double r = std::fabs(a.rho - b.rho);
+    if (t > kPi / 2) {
+        t = kPi - t;
+        r = std::fabs(a.rho + b.rho);
+    }
+    return t <= dTheta && r <= dRho;
 }
 
 inline bool SameCounts(const CPxDWImage& a, const CPxDWImage& b) {
