@@ -166,6 +166,23 @@ TEST_F(PxvCliTest, OutputFormatFollowsTheExtensionAndPalettesShowTheirColours) {
     EXPECT_EQ(found, 20) << "every turned pixel is one of the palette's colours";
 }
 
+TEST_F(PxvCliTest, EveryFormatAndDepthRoundTripsThroughPxv) {
+    PXV_NEEDS_ALL_FORMATS();
+    const std::string fx = std::string(PXV_FIXTURE_DIR) + "/images/";
+    for (const char* in : {"grey8.png", "grey16.png", "rgb24.png", "rgba32.png", "grey16_lzw.tif",
+                           "rgb24_deflate.tif", "palette_colour.png"}) {
+        CPxImage original;
+        ASSERT_TRUE(px::LoadImageFile(original, (fx + in).c_str()));
+        for (const char* out : {"a.png", "a.tif", "a.bmp"}) {
+            SCOPED_TRACE(std::string(in) + " -> " + out);
+            ASSERT_EQ(run("convert '" + fx + in + "' '" + path(out) + "'"), 0) << m_err;
+            CPxImage back;
+            ASSERT_TRUE(px::LoadImageFile(back, path(out).c_str()));
+            EXPECT_TRUE(pxtest::SameImage(back, original));
+        }
+    }
+}
+
 TEST_F(PxvCliTest, PipesCarryImagesAndStatusGoesToStandardError) {
     PXV_NEEDS_ALL_FORMATS();
     const CPxImage rgb = pxtest::RandomImage(PXCM_RGB24, 9, 5, 4);
