@@ -32,29 +32,37 @@ std::string SizeText(int64_t width, int64_t height) {
     return std::to_string(width) + " \xC3\x97 " + std::to_string(height);  // "W × H"
 }
 
+ImageFileResult CheckLimits(int64_t width, int64_t height, uint64_t dataBytes, ImageFormat format) {
+    const uint64_t limit = GetDIBPixelLimit();
+    if (width > INT32_MAX || height > INT32_MAX || uint64_t(width) * uint64_t(height) > limit)
+        return FileFailure(ImageFileError::kTooLarge, format,
+                           "the " + SizeText(width, height) +
+                               " image has more pixels than the limit of " + std::to_string(limit));
+    if (!FitsLoadLimits(uint64_t(width) * uint64_t(height), dataBytes))
+        return FileFailure(ImageFileError::kTooLarge, format,
+                           "the " + SizeText(width, height) + " image needs " +
+                               std::to_string(dataBytes) + " bytes, more than the limit of " +
+                               std::to_string(GetDIBByteLimit()));
+    if (dataBytes + 40 + 1024 > UINT32_MAX)
+        return FileFailure(ImageFileError::kTooLarge, format,
+                           "the " + SizeText(width, height) +
+                               " image does not fit in one block of 4 GiB");
+    return FileSuccess(format);
+}
+
 ImageFileResult CreateChecked(CPxImage& image, PXT_ColorModel model, int64_t width,
                               int64_t height, ImageFormat format) {
     if (width <= 0 || height <= 0)
         return FileFailure(ImageFileError::kCorrupt, format,
                            "invalid image size " + SizeText(width, height));
-    const uint64_t limit = GetDIBPixelLimit();
-    if (width > INT32_MAX || height > INT32_MAX || uint64_t(width) * uint64_t(height) > limit)
-        return FileFailure(ImageFileError::kTooLarge, format,
-                           "the " + SizeText(width, height) +
-                               " image has more pixels than the limit of " +
-                               std::to_string(limit));
+    ImageFileResult r = CheckLimits(width, height, 0, format);
+    if (!r) return r;
     const int stride = PXF_Stride(int(width), StorageBitCount(model));
-    const uint64_t data = uint64_t(uint32_t(stride)) * uint64_t(height);
-    if (!FitsLoadLimits(uint64_t(width) * uint64_t(height), data))
+    if (stride <= 0)
         return FileFailure(ImageFileError::kTooLarge, format,
-                           "the " + SizeText(width, height) + " image needs " +
-                               std::to_string(data) + " bytes, more than the limit of " +
-                               std::to_string(GetDIBByteLimit()));
-    const uint64_t block = 40 + 4u * uint64_t(PXF_GetPaletteCount(PXF_GetBitCount(model))) + data;
-    if (stride <= 0 || block > UINT32_MAX)
-        return FileFailure(ImageFileError::kTooLarge, format,
-                           "the " + SizeText(width, height) +
-                               " image does not fit in one block of 4 GiB");
+                           "the " + SizeText(width, height) + " image's rows are too long");
+    r = CheckLimits(width, height, uint64_t(uint32_t(stride)) * uint64_t(height), format);
+    if (!r) return r;
     try {
         image.Create(model, int(width), int(height), 1);
         if (!image.CheckCreated()) throw std::bad_alloc();

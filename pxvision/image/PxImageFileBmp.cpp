@@ -65,9 +65,8 @@ ImageFileResult checkDepth(const BmpFields& f) {
     return bmpFailure(ImageFileError::kCorrupt, "inconsistent bitmap header");
 }
 
-// Reads and checks the headers of d (n bytes of a file of fileSize bytes). Success only for a
-// palette file this reader decodes; otherwise the reason.
-ImageFileResult inspect(const uint8_t* d, size_t n, uint64_t fileSize, BmpFields& f) {
+// The signature, header size and fields of d (n bytes of a file of fileSize bytes) into f.
+ImageFileResult readHeaders(const uint8_t* d, size_t n, uint64_t fileSize, BmpFields& f) {
     if (n < 2 || d[0] != 'B' || d[1] != 'M')
         return bmpFailure(ImageFileError::kCorrupt, "not a bitmap file");
     if (n < kFileHeader + 4) return truncated(kFileHeader + 4, fileSize);
@@ -94,11 +93,16 @@ ImageFileResult inspect(const uint8_t* d, size_t n, uint64_t fileSize, BmpFields
                                                         SizeText(f.width, f.height));
     f.topDown = f.height < 0;
     f.rows = f.topDown ? uint64_t(-int64_t(f.height)) : uint64_t(f.height);
-    const uint64_t limit = GetDIBPixelLimit();
-    if (uint64_t(f.width) * f.rows > limit)
-        return bmpFailure(ImageFileError::kTooLarge, "the " + SizeText(f.width, int64_t(f.rows)) +
-                                                         " image has more pixels than the limit of " +
-                                                         std::to_string(limit));
+    return FileSuccess(ImageFormat::kBmp);
+}
+
+// Reads and checks the headers of d (n bytes of a file of fileSize bytes). Success only for a
+// palette file this reader decodes; otherwise the reason.
+ImageFileResult inspect(const uint8_t* d, size_t n, uint64_t fileSize, BmpFields& f) {
+    ImageFileResult r = readHeaders(d, n, fileSize, f);
+    if (!r) return r;
+    r = CheckLimits(f.width, int64_t(f.rows), 0, ImageFormat::kBmp);
+    if (!r) return r;
     ImageFileResult depth = checkDepth(f);
     if (!depth && depth.error != ImageFileError::kCorrupt) return depth;
 
@@ -109,11 +113,8 @@ ImageFileResult inspect(const uint8_t* d, size_t n, uint64_t fileSize, BmpFields
     const uint64_t paletteEnd = f.paletteOffset + 4 * entries;
     f.stride = ((uint64_t(f.width) * StorageBitCountForBits(f.bits) + 31) / 32) * 4;
     const uint64_t data = f.stride * f.rows;
-    if (!FitsLoadLimits(uint64_t(f.width) * f.rows, data))
-        return bmpFailure(ImageFileError::kTooLarge,
-                          "the " + SizeText(f.width, int64_t(f.rows)) + " image needs " +
-                              std::to_string(data) + " bytes, more than the limit of " +
-                              std::to_string(GetDIBByteLimit()));
+    r = CheckLimits(f.width, int64_t(f.rows), data, ImageFormat::kBmp);
+    if (!r) return r;
     f.pixelOffset = f.offBits >= paletteEnd && f.offBits <= fileSize ? f.offBits : paletteEnd;
     if (paletteEnd > fileSize) return truncated(paletteEnd + data, fileSize);
     if (f.compression == 1) {
@@ -122,8 +123,6 @@ ImageFileResult inspect(const uint8_t* d, size_t n, uint64_t fileSize, BmpFields
                           "corrupt run-length bitmap (top-down, or too little data for its size)");
     }
     if (data > fileSize - f.pixelOffset) return truncated(f.pixelOffset + data, fileSize);
-    if (depth && data + 1024 + 40 > UINT32_MAX)
-        return bmpFailure(ImageFileError::kTooLarge, "the bitmap does not fit in one block of 4 GiB");
     return depth;
 }
 

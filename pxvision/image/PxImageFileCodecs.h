@@ -22,6 +22,11 @@ inline ImageFileResult FileSuccess(ImageFormat format) {
     return r;
 }
 
+// The pixel and byte limits (PxImage.h) and the 32-bit block, for an image of width x height
+// whose pixel data takes dataBytes (0 to check the pixel count only): success or kTooLarge
+// with a message naming the limit.
+ImageFileResult CheckLimits(int64_t width, int64_t height, uint64_t dataBytes, ImageFormat format);
+
 // The one gate before pixel memory: width and height positive and within int, width x height
 // and the pixel data within the pixel and byte limits, the block within 32 bits; then
 // image := model x width x height (pixels cleared). Allocation failure answers kNoMemory
