@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "pxvision/data/PxSort.h"
+#include "pxvision/image/PxParallel.h"
 #include "pxvision/platform/PxException.h"
 
 CPxKMeans::CPxKMeans(int featureCount) {
@@ -46,6 +47,7 @@ void CPxKMeans::CleanData() {
 }
 
 void CPxKMeans::CleanClass() {
+    m_nPassCount = 0;
     m_classList.RemoveAll();
     m_classes.reset();
     m_nClassCount = 0;
@@ -239,12 +241,19 @@ void CPxKMeans::runPasses() {
     for (int c = 0; c < k; ++c)
         std::copy_n(m_classes[c].GetNormalizedMeans(), f,
                     centres.begin() + static_cast<ptrdiff_t>(c) * f);
-    for (bool changed = true; changed;) {
+    std::vector<int> nearest(static_cast<size_t>(n));
+    m_nPassCount = 0;
+    for (bool changed = true; changed; ++m_nPassCount) {
         changed = false;
+        // The nearest centres are independent per item: shared over the worker pool.
+        px::ParallelRows(0, n, int64_t(k) * f, [&](int d0, int d1) {
+            for (int d = d0; d < d1; ++d)
+                nearest[d] = nearestCentre(&x[static_cast<size_t>(d) * f], centres.data(), k, f);
+        });
         for (int c = 0; c < k; ++c) m_classes[c].RemoveAllData();
         for (int d = 0; d < n; ++d) {
             CPxKMData* item = static_cast<CPxKMData*>(m_data[d]);
-            const int c = nearestCentre(&x[static_cast<size_t>(d) * f], centres.data(), k, f);
+            const int c = nearest[d];
             m_classes[c].Add(item);
             if (c != item->GetClass()) {
                 item->SetClass(c);

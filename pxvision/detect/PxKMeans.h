@@ -28,7 +28,8 @@
 // index outside 0 .. feature count - 1; only the element references GetValue and GetNormalized
 // are unchecked.
 //
-// Not thread-safe: one thread drives an object at a time.
+// Not thread-safe: one thread drives an object at a time. The nearest-centre search of a pass
+// is shared over the worker pool; the result is the same with any thread count.
 #pragma once
 
 #include <memory>
@@ -259,6 +260,9 @@ public:
     // may be listed. A base below 2, or a class count beyond the int range, gives no classes
     // and an empty list.
     void AutoClassificationFeature(int base);
+    // The passes the last automatic classification ran (the last one changed nothing); 0
+    // after a refused or manual classification.
+    int GetPassCount() const { return m_nPassCount; }
 
     // The feature's ascending class boundaries become a copy of bounds. A feature outside
     // 0 .. feature count - 1 raises CInvalidArgException.
@@ -306,6 +310,7 @@ private:
     std::vector<double> m_featureWeight;
     std::vector<CArray<double, double>> m_manualBounds;
     int m_nClassCount = 0;
+    int m_nPassCount = 0;
     std::unique_ptr<CPxKMClass[]> m_classes;
     CPtrArray m_data;       // owned CPxKMData*
     CPtrArray m_classList;  // CPxKMClass* into m_classes

@@ -7,9 +7,11 @@
 // races; the three row-progress integers are atomics.
 #include "pxvision/detect/PxPattern.h"
 
+#include <cstring>
 #include <functional>
 
 #include "pxvision/frame/PxThread.h"
+#include "pxvision/image/PxParallel.h"
 #include "pxvision/platform/PxWindow.h"
 
 CPxPatternEntry::~CPxPatternEntry() = default;
@@ -114,10 +116,23 @@ CPxDWImage* CPxPattern::GetChImage(int channel) {
 }
 
 void CPxPattern::CreateChImage(int count) {
-    CleanChImage();
-    for (int c = 0; c < count; ++c) {
-        m_chImages.emplace_back(new CPxDWImage());
-        m_chImages.back()->Create(m_Image.Width(), m_Image.Height(), 1);
+    const int w = m_Image.Width(), h = m_Image.Height();
+    const bool reuse = GetChImageCount() == count && count > 0 && m_chImages[0]->Width() == w &&
+                       m_chImages[0]->Height() == h;
+    if (!reuse) {
+        CleanChImage();
+        for (int c = 0; c < count; ++c) {
+            m_chImages.emplace_back(new CPxDWImage());
+            m_chImages.back()->Create(w, h, 0);
+        }
+    }
+    // Zeroed over the worker pool: the images are as large as the copy, four bytes a pixel.
+    for (auto& image : m_chImages) {
+        CPxDWImage* im = image.get();
+        px::ParallelRows(0, h, int64_t(w) * 4, [im](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                std::memset(im->GetLineData(y), 0, im->GetDataWidthBytes());
+        });
     }
 }
 

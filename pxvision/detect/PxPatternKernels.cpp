@@ -21,17 +21,29 @@
 #include "pxvision/detect/PxKMeans.h"
 #include "pxvision/detect/PxPattern.h"
 #include "pxvision/image/PxAOISpans.h"
+#include "pxvision/image/PxCpu.h"
 #include "pxvision/image/PxDispatch.h"
 #include "pxvision/image/PxNeighborhood.h"
 #include "pxvision/image/PxRowLoop.h"
+
+// On x86-64 the one-channel 8-bit sliding kernel (the common case) has an AVX2 build of the
+// same code, chosen by the processor switch; the pieces it is made of are inlined into it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(PXV_SIMD_PORTABLE)
+#define PX_PATTERN_AVX2 1
+#define PX_KERNEL_INLINE inline __attribute__((always_inline))
+#else
+#define PX_PATTERN_AVX2 0
+#define PX_KERNEL_INLINE inline
+#endif
 
 namespace {
 
 __extension__ typedef unsigned __int128 u128;
 
 // floor(sqrt(s)) for s < 2^30.
-inline uint32_t isqrt(uint32_t s) {
-    uint32_t r = static_cast<uint32_t>(std::sqrt(static_cast<float>(static_cast<int32_t>(s))));
+PX_KERNEL_INLINE uint32_t isqrt(uint32_t s) {
+    uint32_t r = static_cast<uint32_t>(
+        static_cast<int32_t>(std::sqrt(static_cast<float>(static_cast<int32_t>(s)))));
     r -= (r * r > s) ? 1u : 0u;
     r += ((r + 1) * (r + 1) <= s) ? 1u : 0u;
     return r;
@@ -76,7 +88,7 @@ struct Widths<uint32_t> {
 // floor(s / n) for window sums: through float or double where that is exact (the quotient's
 // rounding error stays below 1/n, see the top of the file) so the loop vectorises.
 template <class T, class Sum>
-inline Sum windowMean(Sum s, int n) {
+PX_KERNEL_INLINE Sum windowMean(Sum s, int n) {
     if constexpr (sizeof(T) == 1) {
         return static_cast<Sum>(static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(s)) /
                                                      static_cast<float>(n)));
@@ -89,7 +101,7 @@ inline Sum windowMean(Sum s, int n) {
 
 // S from the window's sum and sum of squares (unsigned wrap; the true S fits the type).
 template <class T, class W = Widths<T>>
-inline typename W::Sq spreadOf(typename W::Sum s, typename W::Sq q, int n) {
+PX_KERNEL_INLINE typename W::Sq spreadOf(typename W::Sum s, typename W::Sq q, int n) {
     using Sq = typename W::Sq;
     const typename W::Sum m = windowMean<T>(s, n);
     return q - Sq(2) * Sq(m) * Sq(s) + Sq(n) * Sq(m) * Sq(m);
@@ -110,20 +122,25 @@ struct SlidingScratch {
 // Column sums over the window's rows for the columns x0 + win.lo .. x1 - 1 + win.hi (clamped
 // to the image), into col[0 ..).
 template <class T, class W, class Stride>
-void columnSums(const T* const* rows, int h, int width, Stride stride, int c, int x0, int x1,
-                px::Window win, SlidingScratch<W>& s) {
+PX_KERNEL_INLINE void columnSums(const T* const* rows, int h, int width, Stride stride, int c,
+                                 int x0, int x1, px::Window win, SlidingScratch<W>& s) {
     const int first = x0 + win.lo;
     const int a = std::max(0, first), b = std::min(width, x1 + win.hi);
     typename W::Sum* cs = s.colSum.data() + (a - first);
     typename W::Sq* cq = s.colSq.data() + (a - first);
     const int n = b - a;
-    for (int k = 0; k < h; ++k) {
+    const T* r0 = rows[0] + static_cast<ptrdiff_t>(a) * stride + c;
+    for (int j = 0; j < n; ++j) {
+        const typename W::Sum v = r0[static_cast<ptrdiff_t>(j) * stride];
+        cs[j] = v;
+        cq[j] = typename W::Sq(v) * v;
+    }
+    for (int k = 1; k < h; ++k) {
         const T* r = rows[k] + static_cast<ptrdiff_t>(a) * stride + c;
         for (int j = 0; j < n; ++j) {
             const typename W::Sum v = r[static_cast<ptrdiff_t>(j) * stride];
-            const typename W::Sq v2 = typename W::Sq(v) * v;
-            cs[j] = k ? cs[j] + v : v;
-            cq[j] = k ? cq[j] + v2 : v2;
+            cs[j] += v;
+            cq[j] += typename W::Sq(v) * v;
         }
     }
     // Clamped columns repeat the edge column's sums.
@@ -134,8 +151,8 @@ void columnSums(const T* const* rows, int h, int width, Stride stride, int c, in
 
 // root[x - x0] := floor(sqrt(S)) of the window around (x, y) for x in [x0, x1).
 template <class T, class W, class Stride>
-void spreadSpan(const T* const* rows, px::Window2D win, int width, Stride stride, int c, int x0,
-                int x1, SlidingScratch<W>& s) {
+PX_KERNEL_INLINE void spreadSpan(const T* const* rows, px::Window2D win, int width, Stride stride,
+                                 int c, int x0, int x1, SlidingScratch<W>& s) {
     const int w = win.x.Size(), h = win.y.Size(), n = x1 - x0;
     s.Fit(static_cast<size_t>(n + w - 1), static_cast<size_t>(n));
     columnSums<T, W>(rows, h, width, stride, c, x0, x1, win.x, s);
@@ -152,6 +169,60 @@ void spreadSpan(const T* const* rows, px::Window2D win, int width, Stride stride
         s.root[x] = static_cast<typename W::Root>(isqrt(spreadOf<T>(rs[x], rq[x], cells)));
 }
 
+using Scratch8 = SlidingScratch<Widths<uint8_t>>;
+
+// The one-channel 8-bit span, baseline build.
+void spreadSpan8(const uint8_t* const* rows, px::Window2D win, int width, int x0, int x1,
+                 Scratch8& s) {
+    spreadSpan<uint8_t, Widths<uint8_t>>(rows, win, width, std::integral_constant<int, 1>{}, 0, x0,
+                                         x1, s);
+}
+
+#if PX_PATTERN_AVX2
+// The same code built for AVX2.
+__attribute__((target("avx2"))) void spreadSpan8Avx2(const uint8_t* const* rows, px::Window2D win,
+                                                     int width, int x0, int x1, Scratch8& s) {
+    spreadSpan<uint8_t, Widths<uint8_t>>(rows, win, width, std::integral_constant<int, 1>{}, 0, x0,
+                                         x1, s);
+}
+#endif
+
+// The roots of one span of channel c: the kernel built for the sample type and channel count.
+template <class T, class W>
+void spanRoots(const T* const* rows, px::Window2D win, int width, int channels, int c, int x0,
+               int x1, SlidingScratch<W>& s, bool avx2) {
+    if (channels != 1) return spreadSpan<T, W>(rows, win, width, channels, c, x0, x1, s);
+    if constexpr (std::is_same_v<T, uint8_t>) {
+#if PX_PATTERN_AVX2
+        if (avx2) return spreadSpan8Avx2(rows, win, width, x0, x1, s);
+#endif
+        return spreadSpan8(rows, win, width, x0, x1, s);
+    } else {
+        spreadSpan<T, W>(rows, win, width, std::integral_constant<int, 1>{}, 0, x0, x1, s);
+    }
+}
+
+// v = root / divisor (when not 0) + offset for n pixels: the accumulator gets v x cells, the
+// destination samples (every stride-th) v's low bytes. Both wrap at 32 bits.
+template <class Root, class Out, class Stride>
+void writeSpan(const Root* root, int n, int divisor, int offset, int cells, uint32_t* acc, Out* out,
+               Stride stride) {
+    const uint32_t add = static_cast<uint32_t>(offset), times = static_cast<uint32_t>(cells);
+    if (divisor == 0) {
+        for (int x = 0; x < n; ++x) {
+            const uint32_t v = static_cast<uint32_t>(root[x]) + add;
+            acc[x] = v * times;
+            out[static_cast<ptrdiff_t>(x) * stride] = static_cast<Out>(v);
+        }
+        return;
+    }
+    for (int x = 0; x < n; ++x) {
+        const uint32_t v = static_cast<uint32_t>(static_cast<int64_t>(root[x]) / divisor) + add;
+        acc[x] = v * times;
+        out[static_cast<ptrdiff_t>(x) * stride] = static_cast<Out>(v);
+    }
+}
+
 // The sliding pattern for one channel over the area, the destination written as Out.
 template <class T, class Out>
 void slidingChannel(const CPxImage& src, CPxImageInfo& info, CPxImage& dst, CPxDWImage& acc, int c,
@@ -159,27 +230,21 @@ void slidingChannel(const CPxImage& src, CPxImageInfo& info, CPxImage& dst, CPxD
     using W = Widths<T>;
     const int channels = src.GetChannelCount(), width = src.Width();
     const int h = win.y.Size(), cells = win.x.Size() * h;
+    const bool avx2 = px::UseAvx2();
     px::ForEachSpanRow(
         info, spans,
         [&](int y, int x0, int x1) {
             thread_local SlidingScratch<W> scratch;
             const T* rows[px::kMaxWindowRows];
             px::ClampedRowsInto(src, y, win.y, rows);
-            if (channels == 1) {
-                spreadSpan<T, W>(rows, win, width, std::integral_constant<int, 1>{}, 0, x0, x1,
-                                 scratch);
-            } else {
-                spreadSpan<T, W>(rows, win, width, channels, c, x0, x1, scratch);
-            }
+            spanRoots<T, W>(rows, win, width, channels, c, x0, x1, scratch, avx2);
             uint32_t* a = reinterpret_cast<uint32_t*>(acc.GetLineData(y)) + x0;
             Out* o = px::RowPtr<Out>(dst, y) + static_cast<ptrdiff_t>(x0) * channels + c;
-            const typename W::Root* r = scratch.root.data();
-            for (int x = 0; x < x1 - x0; ++x) {
-                int64_t v = static_cast<int64_t>(r[x]);
-                if (divisor != 0) v /= divisor;
-                const uint32_t low = static_cast<uint32_t>(v) + static_cast<uint32_t>(offset);
-                a[x] = low * static_cast<uint32_t>(cells);
-                o[static_cast<ptrdiff_t>(x) * channels] = static_cast<Out>(low);
+            if (channels == 1) {
+                writeSpan(scratch.root.data(), x1 - x0, divisor, offset, cells, a, o,
+                          std::integral_constant<int, 1>{});
+            } else {
+                writeSpan(scratch.root.data(), x1 - x0, divisor, offset, cells, a, o, channels);
             }
         },
         px::RowOrder::kAny, px::kRowsOnly);

@@ -119,6 +119,7 @@ TEST(KMeans, ReusedObjectStartsFromUnassignedItems) {
     for (int i = 0; i < km.GetDataCount(); ++i) km.GetData(i)->SetClass(firstPass[i]);
     km.AutoClassification(2);
     EXPECT_EQ(itemClasses(km), fresh);
+    EXPECT_EQ(km.GetPassCount(), 3);  // seeds, moved centres, no change
     EXPECT_DOUBLE_EQ(km.GetClass(0)->GetValueMean(0), 38);
 }
 
@@ -328,8 +329,9 @@ PlainResult plainKMeans(const Rows& raw, const std::vector<double>& w, int k) {
 
 TEST(KMeans, MatchesThePlainAlgorithmOnRandomData) {
     std::mt19937 rng(22);
-    for (int trial = 0; trial < 12; ++trial) {
-        const int f = 1 + trial % 4, k = 2 + trial % 6, n = 50 + 37 * trial;
+    for (int trial = 0; trial < 14; ++trial) {
+        // The last two trials are large enough to share their passes over the worker pool.
+        const int f = 1 + trial % 4, k = 2 + trial % 6, n = trial < 12 ? 50 + 37 * trial : 40000;
         std::uniform_real_distribution<double> value(-50, 50), weight(0.25, 3);
         Rows rows(n, std::vector<double>(f));
         for (auto& r : rows)
