@@ -26,6 +26,8 @@ const char* PXF_GetBuildContents() {
            "            high-resolution stopwatch\n"
            "  analysis  histogram curves, peak and valley search, automatic best-bin threshold;\n"
            "            basic and refined (sigma-band) statistics\n"
+           "  detect    k-means clustering (diagonal or grid seeds, boxes of bounds); texture\n"
+           "            pattern search on a worker thread (5 x 5 spread, 8 x 8 block classes)\n"
            "  data      typed values and data tables, sorting, object arrays, GUIDs, file-backed\n"
            "            block stack, file utilities, undo/redo; packed SIMD values (SSE2 or plain)\n";
 }
