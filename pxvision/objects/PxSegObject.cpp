@@ -39,7 +39,7 @@ void CPxSegObject::SetBoundary(CArray<CPoint, CPoint>* points, int count) {
     if (!points) return;
     count = std::max(0, std::min(count, points->GetSize()));
     m_Boundary.SetSize(count);
-    for (int i = 0; i < count; ++i) m_Boundary[i] = points->GetAt(i);
+    if (count > 0) std::copy_n(points->GetData(), count, m_Boundary.GetData());
     m_nBoundaryCount = count;
 }
 

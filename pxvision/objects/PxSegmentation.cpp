@@ -143,8 +143,10 @@ int CPxSegmentation::CheckParent() {
                 if (m_bUpdateImage) so->DeleteObInfo();
             }
         }
-        m_Tracer.RemovePtArray();
+        // Emptied for the next segment; its storage is kept for the next chain.
+        m_Tracer.GetPtArray().RemoveAll();
     }
+    m_Tracer.RemovePtArray();
     return touching;
 }
 

@@ -75,12 +75,28 @@ int CPxTraceBorder::PtInAOI(int x, int y) const {
 }
 
 int CPxTraceBorder::GoNext(int startDirection) {
-    // Away from the image's edge every neighbour lies inside the image: only the mask decides.
-    const bool interior = m_nX > 0 && m_nY > 0 && m_nX < m_nWidth - 1 && m_nY < m_nHeight - 1;
+    if (m_nX > 0 && m_nY > 0 && m_nX < m_nWidth - 1 && m_nY < m_nHeight - 1) {
+        // Away from the image's edge every neighbour lies inside the image: only the mask
+        // decides, and the three rows are looked up once.
+        const unsigned char* mask[3] = {m_ppMask[m_nY - 1], m_ppMask[m_nY], m_ppMask[m_nY + 1]};
+        const int* index[3] = {m_ppIndex[m_nY - 1], m_ppIndex[m_nY], m_ppIndex[m_nY + 1]};
+        for (int k = 0; k < 8; k += m_nStep) {
+            const int d = (startDirection + k) & 7;
+            const int row = kDy[d] + 1, x = m_nX + kDx[d];
+            if (mask[row][x] == 0) {
+                m_nConnectBorder = 1;
+                continue;
+            }
+            const int label = index[row][x];
+            if (label == m_nLabel) return d;
+            m_nConnectIndex = label;
+        }
+        return -1;
+    }
     for (int k = 0; k < 8; k += m_nStep) {
         const int d = (startDirection + k) & 7;
         const int x = m_nX + kDx[d], y = m_nY + kDy[d];
-        if (interior ? m_ppMask[y][x] == 0 : !PtInAOI(x, y)) {
+        if (!PtInAOI(x, y)) {
             m_nConnectBorder = 1;
             continue;
         }

@@ -11,6 +11,7 @@
 #include "tests/objects/ObjectTestSupport.h"
 
 #if defined(PXV_HAVE_OPENCV)
+#include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #endif
 
@@ -320,6 +321,7 @@ TEST_F(CancelFixture, CancelAtEachStageReturnsZeroAndKeepsAgreeingResults) {
 
 #if defined(PXV_HAVE_OPENCV)
 TEST(Label, BoxesAndAreasEqualOpenCV) {
+    cv::setNumThreads(0);  // serial: the peer's thread pool is not instrumented for the sanitizers
     for (uint32_t seed = 1; seed <= 6; ++seed) {
         for (bool eight : {false, true}) {
             CPxBImage img;
