@@ -123,6 +123,24 @@ TEST(Segmentation, BorderObjectsAreRemovedOnlyWithTheUpdate) {
     }
 }
 
+TEST(Segmentation, InvalidSegmentsCanBeDroppedFromTheList) {
+    struct Dropping : CPxSegmentation {
+        using CPxSegmentation::RemoveInvalidSO;
+    };
+    CPxBImage img;
+    objtest::FromPicture(img, {"##......", "##......", "....###.", "....###.", "........"});
+    Dropping seg;
+    Plain(seg);
+    seg.GetSegInfo().removeBorder = 1;
+    EXPECT_EQ(seg.Create(&img, 0), 0);  // the border object stays in the image
+    ASSERT_EQ(seg.GetSOCount(), 3);     // corner object, inner object, background
+    EXPECT_EQ(seg.GetSO(0)->CheckValid(), 0);
+    seg.RemoveInvalidSO();
+    ASSERT_EQ(seg.GetSOCount(), 2);
+    EXPECT_EQ(seg.GetSO(0)->GetID(), 1);  // the gap is closed; ids stay labels
+    EXPECT_EQ(seg.GetSO(1)->GetID(), 2);
+}
+
 TEST(Segmentation, SmallObjectsLeaveTheSourceWhateverTheUpdate) {
     for (int update : {0, 1}) {
         CPxBImage img;
