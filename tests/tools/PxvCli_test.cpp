@@ -257,6 +257,24 @@ TEST_F(PxvCliTest, ArgumentConventionsAndWarnings) {
     EXPECT_NE(m_err.find("PXV_THREADS takes a positive integer"), std::string::npos) << m_err;
 }
 
+TEST_F(PxvCliTest, ProgressBarOnATerminalOnly) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
+    // A row-by-row operator long enough (a few hundred milliseconds on one thread) to be drawn.
+    const CPxImage img = pxtest::RandomImage(PXCM_GRAY8, 2400, 2000, 6);
+    ASSERT_TRUE(px::SaveImageFile(img, path("in.bmp").c_str()));
+    const std::string command = "--threads 1 filter '" + path("in.bmp") + "' '" + path("out.bmp") + "' log 13";
+    auto onTerminal = [&](const std::string& args) {
+        return run("--version >/dev/null; script -qec \"'" + m_pxv + "' " + args + "\" /dev/null");
+    };
+    ASSERT_EQ(onTerminal(command), 0) << m_err;
+    EXPECT_NE(m_out.find("\rFiltering ["), std::string::npos) << m_out;
+    EXPECT_NE(m_out.find("%"), std::string::npos) << m_out;
+    ASSERT_EQ(onTerminal("-q " + command), 0) << m_err;
+    EXPECT_EQ(m_out.find("Filtering"), std::string::npos) << "-q: no bar";
+    ASSERT_EQ(run(command), 0) << m_err;
+    EXPECT_EQ(m_err.find("Filtering"), std::string::npos) << "not a terminal: no bar";
+}
+
 TEST_F(PxvCliTest, CtrlCEndsTheCommandWithoutWritingItsOutput) {
     // pxv waits for its input on a pipe; Ctrl-C comes while it waits, then the input arrives:
     // the command runs, but writes nothing and ends with status 130.
