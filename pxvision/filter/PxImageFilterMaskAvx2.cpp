@@ -1,11 +1,12 @@
 // AVX2 row kernel of the 8-bit grey convolution (see PxImageFilterMask8.h for when it is exact).
 //
-// Per block of 32 pixels: for every non-zero tap, 32 source bytes widened to 16-bit lanes,
-// multiplied by the weight and added (exact: every partial sum is bounded by 255 times the
-// absolute weight sum, at most 32767); then the sums widened to 32-bit lanes, divided (shift
-// with rounding toward zero, or single-precision division truncated, both exact in range),
-// offset, made absolute where the arithmetic says so, and saturated to 0 .. 255 by packs (all
-// in 16-bit lanes where no intermediate value can pass them).
+// Per block of 32 pixels: the non-zero taps in pairs, the 32 bytes of both interleaved and
+// multiplied by the two byte weights with pairwise addition into 16-bit lanes, and added (exact:
+// every partial sum is bounded by 255 times the absolute weight sum, at most 32767); then the
+// sums divided (shift with rounding toward zero, or single-precision division truncated in
+// 32-bit lanes, both exact in range), offset, made absolute where the arithmetic says so, and
+// saturated to 0 .. 255 by packs (all in 16-bit lanes where no intermediate value can pass
+// them).
 // Border columns and the last pixels of a span go through the baseline sum with the same
 // arithmetic.
 #include <immintrin.h>
@@ -113,18 +114,26 @@ __attribute__((target("avx2"))) inline __m256i finish16(__m256i s, const Finish&
     return _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
 }
 
-// 32 pixels starting at x of the interior (every tap inside the row). The bytes are widened by
-// unpacking with zero, which orders the 16-bit lanes per 128-bit half; the final pack restores
-// the pixel order.
-__attribute__((target("avx2"))) inline void block32(const uint8_t* const* src,
-                                                    const __m256i* weights, int nTaps, int x,
-                                                    uint8_t* d, const Finish& f) {
-    const __m256i zero = _mm256_setzero_si256();
-    __m256i lo = zero, hi = zero;
-    for (int t = 0; t < nTaps; ++t) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src[t] + x));
-        lo = _mm256_add_epi16(lo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(v, zero), weights[t]));
-        hi = _mm256_add_epi16(hi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(v, zero), weights[t]));
+// Two taps of a block: the source pointers (row + column offset) and their weights as the byte
+// pair (first, second) of every 16-bit lane.
+struct TapPair {
+    const uint8_t* first;
+    const uint8_t* second;
+};
+
+// 32 pixels starting at x of the interior (every tap inside the row). The bytes of two taps are
+// interleaved, so one multiply-add of unsigned bytes by signed byte weights gives the pair's
+// sum per pixel in a 16-bit lane (exact: at most 255 * 128). Interleaving orders the lanes per
+// 128-bit half; the final pack restores the pixel order.
+__attribute__((target("avx2"))) inline void block32(const TapPair* pairs, const __m256i* weights,
+                                                    int nPairs, int x, uint8_t* d,
+                                                    const Finish& f) {
+    __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
+    for (int t = 0; t < nPairs; ++t) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs[t].first + x));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs[t].second + x));
+        lo = _mm256_add_epi16(lo, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), weights[t]));
+        hi = _mm256_add_epi16(hi, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), weights[t]));
     }
     const __m256i out = _mm256_packus_epi16(finish16(lo, f), finish16(hi, f));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), out);
@@ -138,7 +147,11 @@ bool Mask8Avx2Fits(const ConvKernel& k, const Mask8Params& p) {
     if (p.divisor != 0 && !isPowerOfTwo(p.divisor) && std::abs(int64_t(p.divisor)) >= (1 << 23))
         return false;
     Tap taps[kMaxTaps];
-    return collectTaps(k, taps) >= 0;
+    const int n = collectTaps(k, taps);
+    if (n < 0) return false;
+    for (int t = 0; t < n; ++t)
+        if (taps[t].weight > 127 || taps[t].weight < -128) return false;  // signed byte weights
+    return true;
 }
 
 __attribute__((target("avx2"))) void Mask8RowAvx2(const CPxImage& src, CPxImage& dst, int y,
@@ -148,11 +161,16 @@ __attribute__((target("avx2"))) void Mask8RowAvx2(const CPxImage& src, CPxImage&
     ClampedRows(src, y, k.win.y, rows);
     Tap taps[kMaxTaps];
     const int nTaps = collectTaps(k, taps);
-    const uint8_t* tapRows[kMaxTaps];
-    __m256i weights[kMaxTaps];
-    for (int t = 0; t < nTaps; ++t) {
-        tapRows[t] = rows[taps[t].row] + taps[t].dx;
-        weights[t] = _mm256_set1_epi16(taps[t].weight);
+    // Taps in pairs; an odd last one pairs with itself at weight 0.
+    TapPair pairs[kMaxTaps / 2];
+    __m256i weights[kMaxTaps / 2];
+    const int nPairs = (nTaps + 1) / 2;
+    for (int i = 0; i < nPairs; ++i) {
+        const Tap& a = taps[2 * i];
+        const Tap& b = 2 * i + 1 < nTaps ? taps[2 * i + 1] : Tap{a.row, a.dx, 0};
+        pairs[i] = TapPair{rows[a.row] + a.dx, rows[b.row] + b.dx};
+        const uint16_t bytes = uint16_t(uint8_t(int8_t(a.weight))) | uint16_t(uint8_t(int8_t(b.weight)) << 8);
+        weights[i] = _mm256_set1_epi16(int16_t(bytes));
     }
     Finish f{p, p.divisor != 0 && isPowerOfTwo(p.divisor) ? log2Of(p.divisor) : -1, false};
     // 16-bit lanes suffice without a float division when |quotient| + |offset| fits them.
@@ -168,7 +186,13 @@ __attribute__((target("avx2"))) void Mask8RowAvx2(const CPxImage& src, CPxImage&
     }
     if (x0 < inLo) scalarPart(rows, k, x0, inLo, width, d, p);
     int x = inLo;
-    for (; x + 32 <= inHi; x += 32) block32(tapRows, weights, nTaps, x, d, f);
+    for (; x + 32 <= inHi; x += 32) block32(pairs, weights, nPairs, x, d, f);
+    // The interior's last pixels as one more block ending at its end (recomputing a few pixels:
+    // S and D are different images, so that gives the same bytes).
+    if (x < inHi && inHi - inLo >= 32) {
+        block32(pairs, weights, nPairs, inHi - 32, d, f);
+        x = inHi;
+    }
     if (x < x1) scalarPart(rows, k, x, x1, width, d, p);
 }
 

@@ -162,11 +162,13 @@ TEST(ImageFilterMask, FastAndBaselineKernelsAndThreadCountsAgree) {
         for (bool square : {true, false}) {
             if (square && c.w != c.h) continue;
             std::vector<int> kv = RandomKernel(c.w, c.h, c.range, ++seed);
-            auto run = [&](bool baseline, int threads) {
+            auto run = [&](bool baseline, int threads, AreaKind area = AreaKind::kWhole) {
                 px::SetBaselineKernelsOnly(baseline);
                 px::SetThreadCount(threads);
-                CPxImage s(src), d;
+                CPxImage s(src), d(src);
+                pxtest::SetArea(s, area);
                 CPxImageFilter f(d, s);
+                if (area == AreaKind::kMask) pxtest::ApplyMaskArea(f, s.Width(), s.Height(), 5);
                 if (square) {
                     EXPECT_EQ(f.Mask(kv.data(), c.w, c.divisor, c.offset), 1);
                 } else {
@@ -182,6 +184,8 @@ TEST(ImageFilterMask, FastAndBaselineKernelsAndThreadCountsAgree) {
             EXPECT_TRUE(pxtest::SamePixels(run(false, 1), reference));
             EXPECT_TRUE(pxtest::SamePixels(run(false, 0), reference));
             EXPECT_TRUE(pxtest::SamePixels(run(true, 0), reference));
+            for (AreaKind area : {AreaKind::kRegion, AreaKind::kMask})
+                EXPECT_TRUE(pxtest::SamePixels(run(false, 0, area), run(true, 1, area)));
             // And against the oracle, once.
             CPxImage expected(src);
             const OracleKernel k{kv.data(), c.w, c.h, c.divisor, c.offset};
