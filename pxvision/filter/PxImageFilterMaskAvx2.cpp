@@ -102,11 +102,13 @@ __attribute__((target("avx2"))) inline __m256i finish16(__m256i s, const Finish&
         const bool square = f.p.arith == MaskArith::kSquare;
         if (!square) s = _mm256_abs_epi16(s);
         if (f.p.divisor != 0) {
-            const __m256i bias = _mm256_and_si256(_mm256_srai_epi16(s, 15),
-                                                  _mm256_set1_epi16(int16_t(f.p.divisor - 1)));
-            s = _mm256_srai_epi16(_mm256_add_epi16(s, bias), f.shift);
+            // Rounding toward zero needs the bias only for negative sums (never after abs).
+            if (square)
+                s = _mm256_add_epi16(s, _mm256_and_si256(_mm256_srai_epi16(s, 15),
+                                                         _mm256_set1_epi16(int16_t(f.p.divisor - 1))));
+            s = _mm256_srai_epi16(s, f.shift);
         }
-        s = _mm256_add_epi16(s, _mm256_set1_epi16(int16_t(f.p.offset)));
+        if (f.p.offset != 0) s = _mm256_add_epi16(s, _mm256_set1_epi16(int16_t(f.p.offset)));
         return square ? _mm256_abs_epi16(s) : s;
     }
     const __m256i a = finish32(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(s)), f);
@@ -128,12 +130,19 @@ struct TapPair {
 __attribute__((target("avx2"))) inline void block32(const TapPair* pairs, const __m256i* weights,
                                                     int nPairs, int x, uint8_t* d,
                                                     const Finish& f) {
-    __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
-    for (int t = 0; t < nPairs; ++t) {
+    __m256i lo, hi;
+    auto pairSums = [&](int t, __m256i& l, __m256i& h) __attribute__((target("avx2"))) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs[t].first + x));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs[t].second + x));
-        lo = _mm256_add_epi16(lo, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), weights[t]));
-        hi = _mm256_add_epi16(hi, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), weights[t]));
+        l = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), weights[t]);
+        h = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), weights[t]);
+    };
+    pairSums(0, lo, hi);  // there is at least one pair
+    for (int t = 1; t < nPairs; ++t) {
+        __m256i l, h;
+        pairSums(t, l, h);
+        lo = _mm256_add_epi16(lo, l);
+        hi = _mm256_add_epi16(hi, h);
     }
     const __m256i out = _mm256_packus_epi16(finish16(lo, f), finish16(hi, f));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), out);
