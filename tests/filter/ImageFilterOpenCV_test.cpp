@@ -13,9 +13,11 @@
 
 namespace {
 
-cv::Mat Wrap(CPxImage& img) {
-    return cv::Mat(img.Height(), img.Width(), CV_8UC1, img.GetLineData(0),
-                   size_t(img.GetLineData(1) - img.GetLineData(0)));
+// A top-down copy of an 8-bit grey image (Mat row y = image row y).
+cv::Mat Wrap(const CPxImage& img) {
+    cv::Mat m(img.Height(), img.Width(), CV_8UC1);
+    for (int y = 0; y < img.Height(); ++y) std::memcpy(m.ptr(y), img.GetLineData(y), size_t(img.Width()));
+    return m;
 }
 
 // Our result of a built-in kernel through the rectangular (operation) or square path.
@@ -30,7 +32,7 @@ CPxImage Ours(const CPxImage& src, PXT_DefinedCMask mask, bool square) {
 }
 
 // filter2D's exact sums with the operator's arithmetic applied.
-CPxImage Reference(CPxImage& src, PXT_DefinedCMask mask, bool square) {
+CPxImage Reference(const CPxImage& src, PXT_DefinedCMask mask, bool square) {
     int* k;
     int div, off, w, h;
     CPxConvolutionMask::GetDefinedMask(mask, k, div, off, w, h);
