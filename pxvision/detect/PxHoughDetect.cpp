@@ -11,6 +11,7 @@
 
 #include "pxvision/analysis/PxHistogram.h"
 #include "pxvision/detect/PxHoughTransform.h"
+#include "pxvision/image/PxParallel.h"
 
 namespace {
 
@@ -71,14 +72,18 @@ int CPxHoughTransform::detectDirections(const CPxDWImage& acc, CPxDWImage& peaks
     CPxHistogram profile(1);
     profile.SetMaximaFindInfo(maxCount, m_dDLThetaCountFactor, m_dDLThetaMinInterval, 0.05);
     profile.Create(n, 1);
-    for (int k = 0; k < n; ++k) {
-        const DWORD* cells = reinterpret_cast<const DWORD*>(acc.GetLineData(k));
-        uint64_t sum = 0;
-        for (int r = 0; r < b; ++r) {
-            if (cells[r] > threshold) sum += cells[r];
+    std::vector<uint64_t> sums(static_cast<size_t>(n));
+    px::ParallelRows(0, n, b, [&](int k0, int k1) {
+        for (int k = k0; k < k1; ++k) {
+            const DWORD* cells = reinterpret_cast<const DWORD*>(acc.GetLineData(k));
+            uint64_t sum = 0;
+            for (int r = 0; r < b; ++r) {
+                if (cells[r] > threshold) sum += cells[r];
+            }
+            sums[static_cast<size_t>(k)] = sum;
         }
-        profile.SetAt(k, saturateCount(sum));
-    }
+    });
+    for (int k = 0; k < n; ++k) profile.SetAt(k, saturateCount(sums[static_cast<size_t>(k)]));
     profile.SetSmoothed(10, 2);
     profile.SetMaximaMinima(0, PXSD_DESCENDING);
 

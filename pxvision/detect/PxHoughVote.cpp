@@ -14,7 +14,8 @@
 //   - For one row and one block the indices are computed in a vector loop, then scattered.
 //     Because rounding is monotonic, t of every voter lies between the t of the box's corners:
 //     when those lie inside [0, B) the range test is left out.
-//   - Dense images are voted in batches of voters, so memory stays bounded.
+//   - The voters are gathered in bands of rows on the worker pool, and dense images are voted
+//     in batches of rows, so memory stays bounded.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -41,7 +42,6 @@
 namespace {
 
 constexpr int kBlock = 1024;
-constexpr size_t kBatchVoters = size_t(1) << 18;
 
 struct VoteBlock {
     int begin = 0;
@@ -148,55 +148,72 @@ PX_HOUGH_INLINE void voteRowBlock(uint32_t* row, const Voters& voters, const Vot
     }
 }
 
-PX_HOUGH_INLINE void voteRowsImpl(CPxDWImage& acc, const Voters& voters, const VoteGeometry& g,
+// The voters of one batch, gathered band by band (one list per band of rows).
+using VoterBands = std::vector<Voters>;
+
+PX_HOUGH_INLINE void voteRowsImpl(CPxDWImage& acc, const VoterBands& bands, const VoteGeometry& g,
                                   int k0, int k1) {
-    for (const VoteBlock& b : voters.blocks) {
-        for (int k = k0; k < k1; ++k) {
-            uint32_t* row = reinterpret_cast<uint32_t*>(acc.GetLineData(k));
-            voteRowBlock(row, voters, b, g.cos[k], g.sin[k], g);
+    for (const Voters& voters : bands) {
+        for (const VoteBlock& b : voters.blocks) {
+            for (int k = k0; k < k1; ++k) {
+                uint32_t* row = reinterpret_cast<uint32_t*>(acc.GetLineData(k));
+                voteRowBlock(row, voters, b, g.cos[k], g.sin[k], g);
+            }
         }
     }
 }
 
-void voteRows(CPxDWImage& acc, const Voters& voters, const VoteGeometry& g, int k0, int k1) {
-    voteRowsImpl(acc, voters, g, k0, k1);
+void voteRows(CPxDWImage& acc, const VoterBands& bands, const VoteGeometry& g, int k0, int k1) {
+    voteRowsImpl(acc, bands, g, k0, k1);
 }
 
 #if PX_HAVE_AVX2_HOUGH
 // The same code compiled for AVX2: four index computations per instruction. No FMA is enabled,
 // so every product and sum is rounded as in the baseline version.
-__attribute__((target("avx2"))) void voteRowsAvx2(CPxDWImage& acc, const Voters& voters,
+__attribute__((target("avx2"))) void voteRowsAvx2(CPxDWImage& acc, const VoterBands& bands,
                                                   const VoteGeometry& g, int k0, int k1) {
-    voteRowsImpl(acc, voters, g, k0, k1);
+    voteRowsImpl(acc, bands, g, k0, k1);
 }
 #endif
 
-void voteAll(CPxDWImage& acc, const Voters& voters, const VoteGeometry& g, bool avx2) {
-    const int64_t work = static_cast<int64_t>(voters.size());
+void voteAll(CPxDWImage& acc, const VoterBands& bands, const VoteGeometry& g, bool avx2) {
+    int64_t work = 0;
+    for (const Voters& v : bands) work += static_cast<int64_t>(v.size());
+    if (work == 0) return;
     px::ParallelRows(0, acc.Height(), work, [&](int k0, int k1) {
 #if PX_HAVE_AVX2_HOUGH
-        if (avx2) return voteRowsAvx2(acc, voters, g, k0, k1);
+        if (avx2) return voteRowsAvx2(acc, bands, g, k0, k1);
 #endif
-        voteRows(acc, voters, g, k0, k1);
+        voteRows(acc, bands, g, k0, k1);
     });
 }
 
-// The voters of one span of a row; zero bytes are skipped eight at a time.
+// The voters of one span of a row. Zero bytes are skipped eight at a time; in a word that is
+// not zero, the non-zero bytes are found from a mask with the top bit of each such byte set.
 void gatherSpan(Voters& voters, const BYTE* row, int x0, int x1, double y) {
+    constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
     int x = x0;
-    while (x < x1) {
-        if (x + 8 <= x1) {
-            uint64_t word;
-            std::memcpy(&word, row + x, 8);
-            if (word == 0) {
-                x += 8;
-                continue;
-            }
+    for (; x + 8 <= x1; x += 8) {
+        uint64_t word;
+        std::memcpy(&word, row + x, 8);
+        if (word == 0) continue;
+        uint64_t nonZero = (((word & kLow7) + kLow7) | word) & kHigh;
+        while (nonZero) {
+            const int i = x + (__builtin_ctzll(nonZero) >> 3);
+            voters.add(i + 1.0, y, row[i]);
+            nonZero &= nonZero - 1;
         }
+    }
+    for (; x < x1; ++x) {
         if (row[x]) voters.add(x + 1.0, y, row[x]);
-        ++x;
     }
 }
+
+// Rows gathered per band, and pixels of the area's bounding box per batch (bounding the voter
+// lists of dense images to some 40 MB).
+constexpr int kBandRows = 16;
+constexpr int64_t kBatchPixels = int64_t(1) << 21;
 
 }  // namespace
 
@@ -214,6 +231,8 @@ int CPxHoughTransform::HoughTransform(CPxDWImage* acc, CPxBImage* src) {
     return voteInto(*acc, used);
 }
 
+// The area is gathered and voted batch by batch; within a batch the bands of rows are gathered
+// on the worker pool, each into its own list.
 int CPxHoughTransform::voteInto(CPxDWImage& acc, const CPxImage& src) {
     ComputeSINCOS();
     const VoteGeometry g{m_pCos.get(), m_pSin.get(), m_dRhoScale,
@@ -221,18 +240,29 @@ int CPxHoughTransform::voteInto(CPxDWImage& acc, const CPxImage& src) {
     const bool avx2 = px::UseAvx2();
     const px::AOISpans spans = px::AOISpans::FromInfo(GetSrcImage()->GetImageInfo());
     const CRect& box = spans.Bounds();
+    const int width = std::max<int>(box.Width(), 1);
     const int h = src.Height();
-    Voters voters;
-    for (int row = box.top; row < box.bottom; ++row) {
-        const BYTE* line = src.GetLineData(row);
-        const double y = static_cast<double>(h - 1) - row;
-        spans.ForEachSpan(row, [&](int x0, int x1) { gatherSpan(voters, line, x0, x1, y); });
-        if (voters.size() >= kBatchVoters) {
-            voteAll(acc, voters, g, avx2);
-            voters.clear();
-        }
+    const int64_t batchBands = std::max<int64_t>(1, kBatchPixels / (int64_t(width) * kBandRows));
+    const int batchRows = static_cast<int>(std::min<int64_t>(batchBands * kBandRows, INT32_MAX / 2));
+    VoterBands bands;
+    for (int top = box.top; top < box.bottom; top += batchRows) {
+        const int bottom = static_cast<int>(std::min<int64_t>(box.bottom, int64_t(top) + batchRows));
+        const int count = (bottom - top + kBandRows - 1) / kBandRows;
+        bands.resize(static_cast<size_t>(count));
+        px::ParallelRows(0, count, int64_t(kBandRows) * width, [&](int b0, int b1) {
+            for (int b = b0; b < b1; ++b) {
+                Voters& voters = bands[static_cast<size_t>(b)];
+                voters.clear();
+                const int end = std::min(bottom, top + (b + 1) * kBandRows);
+                for (int row = top + b * kBandRows; row < end; ++row) {
+                    const BYTE* line = src.GetLineData(row);
+                    const double y = static_cast<double>(h - 1) - row;
+                    spans.ForEachSpan(row, [&](int x0, int x1) { gatherSpan(voters, line, x0, x1, y); });
+                }
+            }
+        });
+        voteAll(acc, bands, g, avx2);
     }
-    if (voters.size() > 0) voteAll(acc, voters, g, avx2);
     m_bTransformed = 1;
     return 1;
 }

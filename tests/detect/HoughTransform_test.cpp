@@ -20,6 +20,19 @@ CPxImage Blank(int w, int h) {
     return CPxImage(PXCM_GRAY8, w, h, 1);
 }
 
+// Thread count and kernel set for a scope; the defaults again afterwards, also when an
+// assertion ends the test early.
+struct VotingSetup {
+    VotingSetup(int threads, bool baseline) {
+        px::SetThreadCount(threads);
+        px::SetBaselineKernelsOnly(baseline);
+    }
+    ~VotingSetup() {
+        px::SetThreadCount(0);
+        px::SetBaselineKernelsOnly(false);
+    }
+};
+
 // Sparse random values with a triangular area of interest.
 CPxImage RandomWithTriangle(int w, int h, unsigned seed) {
     CPxImage image = Blank(w, h);
@@ -163,16 +176,13 @@ TEST(HoughTransform, VotingEqualsThePlainLoop) {
         if (size.w < 8) image.GetImageInfo().InitAOI();
         const CPxDWImage expected = houghtest::PlainVotes(image, size.n);
         for (int variant = 0; variant < 3; ++variant) {
-            px::SetThreadCount(variant == 1 ? 1 : 0);
-            px::SetBaselineKernelsOnly(variant == 2);
+            const VotingSetup setup(variant == 1 ? 1 : 0, variant == 2);
             CPxHoughTransform hough(size.n);
             ASSERT_EQ(hough.SetImage(&image), 1);
             ASSERT_EQ(hough.HoughTransform(), 1);
             EXPECT_TRUE(houghtest::SameCounts(*hough.GetAccumulator(), expected))
                 << size.w << "x" << size.h << " variant " << variant;
         }
-        px::SetThreadCount(0);
-        px::SetBaselineKernelsOnly(false);
 
         // Votes of another image of the same size into an accumulator of the caller's.
         CPxHoughTransform hough(size.n);
