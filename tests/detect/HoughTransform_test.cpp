@@ -167,10 +167,11 @@ TEST(HoughTransform, SinglePixelDrawsItsSinusoid) {
 }
 
 // The blocked, parallel voting with and without the vector kernels equals the plain loop,
-// bit for bit, also for a region area and an accumulator passed in.
+// bit for bit, also for a region area and an accumulator passed in. The 2100 x 1100 area is
+// gathered and voted in more than one batch of rows.
 TEST(HoughTransform, VotingEqualsThePlainLoop) {
     struct Size { int w, h, n; };
-    const Size sizes[] = {{97, 61, 360}, {5, 300, 47}, {1, 1, 8}, {260, 3, 1440}};
+    const Size sizes[] = {{97, 61, 360}, {5, 300, 47}, {1, 1, 8}, {260, 3, 1440}, {2100, 1100, 16}};
     for (const Size& size : sizes) {
         CPxImage image = RandomWithTriangle(size.w, size.h, unsigned(size.w * 7 + size.h));
         if (size.w < 8) image.GetImageInfo().InitAOI();
