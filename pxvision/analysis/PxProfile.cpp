@@ -11,6 +11,7 @@
 
 #include "pxvision/analysis/PxProfileMath.h"
 #include "pxvision/geometry/PxGeometryFunc.h"
+#include "pxvision/image/PxCpu.h"
 #include "pxvision/image/PxImage.h"
 
 namespace {
@@ -98,12 +99,18 @@ void AddSampleLine(const CPxBImage& image, CPxPointF o, double c, double s, int 
     const int lastY = image.Height() - 1;
     constexpr int kChunk = 256;
     int xs[kChunk], ys[kChunk];
+    const bool avx2 = px::UseAvx2();
     for (int first = 0; first < n; first += kChunk) {
         const int count = std::min(kChunk, n - first);
+        int done = 0;
+        if (avx2) {
+            done = px::detail::ProfileLineIndicesAvx2(o.x, o.y, c, s, first, count, lastX, lastY,
+                                                      xs, ys);
+        }
 #if defined(__SSE2__)
-        LineIndicesSse2(o, c, s, first, count, lastX, lastY, xs, ys);
+        LineIndicesSse2(o, c, s, first + done, count - done, lastX, lastY, xs + done, ys + done);
 #else
-        LineIndices(o, c, s, first, count, lastX, lastY, xs, ys);
+        LineIndices(o, c, s, first + done, count - done, lastX, lastY, xs + done, ys + done);
 #endif
         int64_t* out = base + first;
         for (int k = 0; k < count; ++k) out[k] += rows[ys[k]][xs[k]];

@@ -64,5 +64,11 @@ inline float MeanOf(ProfileWide sum, int64_t count) {
 void SmoothSignal(int64_t* dst, const int64_t* src, std::vector<int64_t>& work, int n, int passes,
                   int r, int start, int end);
 
+// The pixel indices of samples first ... first + k - 1 of a profile line from (ox, oy) with
+// direction cosine c and sine s, for the largest multiple k of 8 not above count; returns k.
+// AVX2 only (px::UseAvx2()); the same indices as the baseline.
+int ProfileLineIndicesAvx2(float ox, float oy, double c, double s, int first, int count,
+                           int lastX, int lastY, int* xs, int* ys);
+
 }  // namespace detail
 }  // namespace px

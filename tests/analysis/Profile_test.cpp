@@ -6,6 +6,7 @@
 #include <random>
 
 #include "pxvision/analysis/PxProfile.h"
+#include "pxvision/image/PxCpu.h"
 #include "tests/support/ProfileOracle.h"
 
 namespace {
@@ -87,14 +88,24 @@ TEST(Profile, ConstructionState) {
 }
 
 // Sample points and base values against PXF_GetDisplacementPoint called per point, on slanted
-// segments, odd and even band widths, and the automatic width (centre line plus the band).
-TEST(Profile, BandSamplingMatchesDisplacementPoints) {
-    CPxBImage image = RandomImage(64, 48, 7);
+// segments, odd and even band widths, and the automatic width (centre line plus the band); with
+// the AVX2 and the baseline index kernels.
+class ProfileKernels : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { px::SetBaselineKernelsOnly(GetParam()); }
+    void TearDown() override { px::SetBaselineKernelsOnly(false); }
+};
+INSTANTIATE_TEST_SUITE_P(Profile, ProfileKernels, ::testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "Baseline" : "Fastest"; });
+
+TEST_P(ProfileKernels, BandSamplingMatchesDisplacementPoints) {
+    CPxBImage image = RandomImage(300, 48, 7);
     struct Case {
         CPxPointF p1, p2;
         int width;
-    } cases[] = {{{5.3f, 7.1f}, {58.9f, 40.2f}, 5},
+    } cases[] = {{{5.3f, 7.1f}, {258.9f, 40.2f}, 5},
                  {{60.0f, 3.5f}, {4.25f, 44.75f}, 4},
+                 {{299.4f, 0.5f}, {-30.5f, 47.5f}, 3},
                  {{10.0f, 20.0f}, {10.0f, 45.0f}, 1},
                  {{50.5f, 30.5f}, {12.5f, 30.5f}, 9}};
     for (const Case& c : cases) {
