@@ -70,5 +70,14 @@ void SmoothSignal(int64_t* dst, const int64_t* src, std::vector<int64_t>& work, 
 int ProfileLineIndicesAvx2(float ox, float oy, double c, double s, int first, int count,
                            int lastX, int lastY, int* xs, int* ys);
 
+// Max, min and 64-bit sum of v[start, end) (start < end); false when the sum overflowed 64 bits
+// (high and low are right either way). AVX2 only.
+bool ProfileExtremesAvx2(const int64_t* v, int start, int end, int64_t& high, int64_t& low,
+                         int64_t& sum);
+// out[i] = (in[i - 1] + in[i] + in[i + 1]) / 3 for i from first on, in blocks of four below
+// last; every input value below 2^49 in magnitude. Returns the first index not written. AVX2
+// only.
+int ProfileAverageOfThreeAvx2(const int64_t* in, int64_t* out, int first, int last);
+
 }  // namespace detail
 }  // namespace px

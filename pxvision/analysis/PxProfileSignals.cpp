@@ -13,6 +13,7 @@
 
 #include "pxvision/analysis/PxProfile.h"
 #include "pxvision/analysis/PxProfileMath.h"
+#include "pxvision/image/PxCpu.h"
 
 namespace px {
 namespace detail {
@@ -36,9 +37,12 @@ void AveragePass(const int64_t* in, int64_t* out, int start, int end, int64_t re
 
 // Reach 1 (the built-in range) with sums that fit 64 bits: windows of two at the ends and of
 // three inside, divided by constants.
-void AveragePassOfThree(const int64_t* in, int64_t* out, int start, int end) {
+// With vector set, values below 2^49 in magnitude take the AVX2 blocks inside.
+void AveragePassOfThree(const int64_t* in, int64_t* out, int start, int end, bool vector) {
     out[start] = (in[start] + in[start + 1]) / 2;
-    for (int i = start + 1; i < end - 1; ++i) out[i] = (in[i - 1] + in[i] + in[i + 1]) / 3;
+    int i = start + 1;
+    if (vector) i = ProfileAverageOfThreeAvx2(in, out, i, end - 1);
+    for (; i < end - 1; ++i) out[i] = (in[i - 1] + in[i] + in[i + 1]) / 3;
     out[end - 1] = (in[end - 2] + in[end - 1]) / 2;
 }
 
@@ -69,12 +73,14 @@ void SmoothSignal(int64_t* dst, const int64_t* src, std::vector<int64_t>& work, 
     // Averages never exceed the largest input magnitude, so one look at src decides whether
     // every window sum of every pass fits 64 bits.
     const uint64_t window = std::min<uint64_t>(2 * uint64_t(r) + 1, uint64_t(end - start));
-    const bool narrow = start >= end || LargestMagnitude(src, start, end) <= INT64_MAX / window;
+    const uint64_t largest = start < end ? LargestMagnitude(src, start, end) : 0;
+    const bool narrow = largest <= INT64_MAX / window;
+    const bool vector = largest < (uint64_t(1) << 49) && UseAvx2();
     for (int k = 1; k <= passes && start < end; ++k) {
         const int64_t* in = k % 2 == 1 ? work.data() : dst;
         int64_t* out = k % 2 == 1 ? dst : work.data();
         if (narrow && r == 1 && end - start >= 2) {
-            AveragePassOfThree(in, out, start, end);
+            AveragePassOfThree(in, out, start, end, vector);
         } else if (narrow) {
             AveragePass<int64_t>(in, out, start, end, r);
         } else {

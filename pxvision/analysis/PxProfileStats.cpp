@@ -12,6 +12,7 @@
 
 #include "pxvision/analysis/PxProfile.h"
 #include "pxvision/analysis/PxProfileMath.h"
+#include "pxvision/image/PxCpu.h"
 
 namespace {
 
@@ -27,6 +28,13 @@ int64_t Saturate64(ProfileWide v) {
 // compare-and-move chains of max and min do not set the pace. The sums run in 64 bits and the
 // rare signal whose sum overflows them is summed again in 128 bits.
 ProfileWide Extremes(const int64_t* v, int start, int end, int64_t& high, int64_t& low) {
+    if (px::UseAvx2()) {
+        int64_t sum;
+        if (px::detail::ProfileExtremesAvx2(v, start, end, high, low, sum)) return sum;
+        ProfileWide total = 0;
+        for (int k = start; k < end; ++k) total += v[k];
+        return total;
+    }
     int64_t hi[4], lo[4], sum[4] = {0, 0, 0, 0};
     bool overflow = false;
     for (int l = 0; l < 4; ++l) hi[l] = lo[l] = v[start];

@@ -224,7 +224,7 @@ TEST(Profile, SegmentLeavingTheImageReadsOnlyInside) {
 
 // The moving average on random signals: passes 0 to 4, ranges 0 to 3, sub-ranges, and the
 // values outside the range (src's after an even number of passes, dst's own after an odd one).
-TEST(Profile, MovingAverageMatchesPlainPasses) {
+TEST_P(ProfileKernels, MovingAverageMatchesPlainPasses) {
     CPxBImage image = RandomImage(40, 8, 11);
     CPxProfile p;
     CPxProfileInfo info = Accepting();
@@ -267,7 +267,7 @@ TEST(Profile, MovingAverageMatchesPlainPasses) {
 // Create end to end on random images: every signal and its statistics against the plain
 // pipeline from the profile's own base, the base smoothed with the count in force when Create
 // began, the derived signals with the counts Create estimated; and the count carried forward.
-TEST(Profile, DerivedSignalsAndStatisticsMatchPlainArithmetic) {
+TEST_P(ProfileKernels, DerivedSignalsAndStatisticsMatchPlainArithmetic) {
     CPxProfile p;
     CPxProfileInfo info = Accepting(3);
     for (unsigned seed = 1; seed <= 6; ++seed) {
@@ -298,7 +298,7 @@ TEST(Profile, DerivedSignalsAndStatisticsMatchPlainArithmetic) {
 
 // The Laplacian of a clean 0 -> 255 edge on a band of 9 lines passes 2^31: it is held exactly
 // (no wrap into a false falling step), and the step finder sees one rising edge.
-TEST(Profile, SquaredSignalsDoNotWrap) {
+TEST_P(ProfileKernels, SquaredSignalsDoNotWrap) {
     CPxBImage image = pxtest::VerticalEdgeImage(60, 30, 30.0);
     CPxProfileInfo info;
     info.SetLineWidth(9);
@@ -315,7 +315,7 @@ TEST(Profile, SquaredSignalsDoNotWrap) {
     EXPECT_EQ(p.GetFindArray(PXPF_FALL).GetSize(), 0);
 }
 
-TEST(Profile, SignedSquaresSaturateFarOut) {
+TEST_P(ProfileKernels, SignedSquaresSaturateFarOut) {
     CPxBImage image = RandomImage(12, 4, 2);
     CPxProfile p;
     CPxProfileInfo info = Accepting();
