@@ -7,8 +7,9 @@
 //
 // Both run on one thread (profiles are single-threaded; cv::setNumThreads(1)). The OpenCV
 // sample maps are built once outside the timed loop; pxvision computes its points every call.
-// The BM_*Ratio benchmarks time both in one loop and report ratio = pxvision / OpenCV (at most
-// 1.0 is the aim), after checking that both sampled the same band sums. Times in microseconds.
+// BM_ProfileRatio times both in one loop and reports ratio = pxvision / OpenCV (at most 1.0 is
+// the aim), after checking that both sampled the same band sums; its third case compares the
+// sampling alone, the part both sides share. Times in microseconds.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -126,12 +127,16 @@ public:
         }
     }
     void Run() {
+        Sample();
+        cv::Sobel(m_sum, m_gradient, CV_32F, 1, 0, 1);
+    }
+    // The band sums alone.
+    void Sample() {
         cv::remap(m_src, m_samples, m_map, cv::noArray(), cv::INTER_NEAREST);
         m_samples.rowRange(0, m_rays).convertTo(m_sum, CV_32F);
         for (int j = 1; j < kBand; ++j)
             cv::add(m_sum, m_samples.rowRange(j * m_rays, (j + 1) * m_rays), m_sum, cv::noArray(),
                     CV_32F);
-        cv::Sobel(m_sum, m_gradient, CV_32F, 1, 0, 1);
     }
     float Sum(int ray, int i) const { return m_sum.at<float>(ray, i); }
 
@@ -171,9 +176,11 @@ void BM_OpenCVCircleScan(benchmark::State& state) {
 BENCHMARK(BM_OpenCVCircleScan)->Unit(benchmark::kMicrosecond);
 
 // Both in one loop, so the ratio compares runs under the same machine load; range 0 picks the
-// line profile (0) or the circle scan (1).
+// line profile (0), the circle scan (1), or the like-for-like part of the line: the band
+// sampling alone (2: CPxProfile::SetBase without smoothing against remap and the band sum).
 void BM_ProfileRatio(benchmark::State& state) {
     const bool circle = state.range(0) == 1;
+    const bool samplingOnly = state.range(0) == 2;
     const int threads = cv::getNumThreads();
     cv::setNumThreads(1);
     CPxBImage image = MakeScene();
@@ -186,17 +193,24 @@ void BM_ProfileRatio(benchmark::State& state) {
     CPxProfileManager manager;
     manager.SetImage(&image);
     CArray<CPxPointF, CPxPointF> points;
+    if (samplingOnly) profile.Create(&image, kLineStart, kLineEnd, &info);
     using Clock = std::chrono::steady_clock;
     Clock::duration ourTime{}, theirTime{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
         if (circle) {
             manager.FindProfileCircle(points, kCentre, kInner, kOuter, 1.0f, 0);
+        } else if (samplingOnly) {
+            profile.SetBase(kBand, 0);
         } else {
             profile.Create(&image, kLineStart, kLineEnd, &info);
         }
         const auto t1 = Clock::now();
-        theirs.Run();
+        if (samplingOnly) {
+            theirs.Sample();
+        } else {
+            theirs.Run();
+        }
         const auto t2 = Clock::now();
         ourTime += t1 - t0;
         theirTime += t2 - t1;
@@ -214,7 +228,7 @@ void BM_ProfileRatio(benchmark::State& state) {
     }
     state.counters["ratio"] = double(ourTime.count()) / double(theirTime.count());
 }
-BENCHMARK(BM_ProfileRatio)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProfileRatio)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace
