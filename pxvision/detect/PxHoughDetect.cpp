@@ -31,9 +31,8 @@ double thresholdOf(DWORD m, double fraction) {
 
 }  // namespace
 
-int CPxHoughTransform::DetectLine(int thetaMaxCount, double thetaThreshold,
-                                  double thetaMinInterval, double rhoThreshold,
-                                  double rhoMinInterval) {
+int CPxHoughTransform::DetectLine(int thetaMaxCount, double thetaThreshold, double thetaMinInterval,
+                                  double rhoThreshold, double rhoMinInterval) {
     m_nDLThetaMaxCount = thetaMaxCount;
     m_dDLThetaThreshold = thetaThreshold;
     m_dDLThetaMinInterval = thetaMinInterval;

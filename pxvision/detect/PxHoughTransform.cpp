@@ -186,10 +186,10 @@ void CPxHoughTransform::SetLineInfo() {
         for (int r : set.m_RhoArray) {
             double e[4];
             clipLine(r * m_dRhoStep - m_dRhoMax, c, s, box, e);
-            set.m_PtArray[0].Add(CPxPointF(static_cast<float>(e[0]),
-                                           static_cast<float>((h - 1) - e[1])));
-            set.m_PtArray[1].Add(CPxPointF(static_cast<float>(e[2]),
-                                           static_cast<float>((h - 1) - e[3])));
+            set.m_PtArray[0].Add(
+                CPxPointF(static_cast<float>(e[0]), static_cast<float>((h - 1) - e[1])));
+            set.m_PtArray[1].Add(
+                CPxPointF(static_cast<float>(e[2]), static_cast<float>((h - 1) - e[3])));
         }
     }
 }
@@ -236,7 +236,8 @@ void CPxHoughTransform::drawLines(CPxBImage& dst, const CPxDWImage& acc, const C
                 for (int x = rect.left; x < rect.right; ++x) {
                     const int y = px::TruncToInt((rho - x * c) * (1 / s));
                     const int64_t row = static_cast<int64_t>(h - 1) - y;
-                    if (row >= rect.top && row < rect.bottom && mask.GetAt(x, static_cast<int>(row))) {
+                    if (row >= rect.top && row < rect.bottom &&
+                        mask.GetAt(x, static_cast<int>(row))) {
                         dst.SetAt(x, static_cast<int>(row), g);
                     }
                 }

@@ -119,8 +119,8 @@ PX_HOUGH_INLINE void scatterInterleaved(int n, Add add) {
 }
 
 // One row of one block: the indices, then the additions (-1 marks a voter outside [0, B)).
-PX_HOUGH_INLINE void voteRowBlock(uint32_t* row, const Voters& voters, const VoteBlock& b,
-                                  double c, double s, const VoteGeometry& g) {
+PX_HOUGH_INLINE void voteRowBlock(uint32_t* row, const Voters& voters, const VoteBlock& b, double c,
+                                  double s, const VoteGeometry& g) {
     alignas(32) int32_t idx[kBlock];
     const double* vx = voters.x.data() + b.begin;
     const double* vy = voters.y.data() + b.begin;

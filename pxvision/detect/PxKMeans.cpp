@@ -226,59 +226,78 @@ int nearestCentre(const double* x, const double* centres, int k, int f) {
 
 }  // namespace
 
-void CPxKMeans::runPasses() {
-    const int n = m_data.GetSize();
-    const int k = m_nClassCount;
-    const int f = m_nFeatureCount;
-    const size_t nf = static_cast<size_t>(n) * f;
-    std::vector<double> x(nf), centres(static_cast<size_t>(k) * f), sums(centres.size());
-    std::vector<int> counts(static_cast<size_t>(k));
-    for (int d = 0; d < n; ++d) {
-        CPxKMData* item = static_cast<CPxKMData*>(m_data[d]);
-        item->SetClass(-1);
-        std::copy_n(item->GetNormalizedValues(), f, x.begin() + static_cast<ptrdiff_t>(d) * f);
-    }
-    for (int c = 0; c < k; ++c)
-        std::copy_n(m_classes[c].GetNormalizedMeans(), f,
-                    centres.begin() + static_cast<ptrdiff_t>(c) * f);
-    std::vector<int> nearest(static_cast<size_t>(n));
-    m_nPassCount = 0;
-    for (bool changed = true; changed; ++m_nPassCount) {
-        changed = false;
-        // The nearest centres are independent per item: shared over the worker pool.
+namespace {
+
+// The arithmetic of the passes over contiguous copies: the items' normalised features (n rows)
+// and the class centres (k rows), f columns each, made once per classification.
+struct PassMatrices {
+    int n, k, f;
+    std::vector<double> x, centres, sums;
+    std::vector<int> counts, nearest;
+
+    PassMatrices(int items, int classes, int features)
+        : n(items),
+          k(classes),
+          f(features),
+          x(size_t(items) * features),
+          centres(size_t(classes) * features),
+          sums(centres.size()),
+          counts(size_t(classes)),
+          nearest(size_t(items)) {}
+    double* Item(int d) { return &x[size_t(d) * f]; }
+    double* Centre(int c) { return &centres[size_t(c) * f]; }
+
+    // nearest[d] := the centre nearest to item d; independent per item, so shared over the
+    // worker pool.
+    void FindNearest() {
         px::ParallelRows(0, n, int64_t(k) * f, [&](int d0, int d1) {
-            for (int d = d0; d < d1; ++d)
-                nearest[d] = nearestCentre(&x[static_cast<size_t>(d) * f], centres.data(), k, f);
+            for (int d = d0; d < d1; ++d) nearest[d] = nearestCentre(Item(d), centres.data(), k, f);
         });
-        for (int c = 0; c < k; ++c) m_classes[c].RemoveAllData();
-        for (int d = 0; d < n; ++d) {
-            CPxKMData* item = static_cast<CPxKMData*>(m_data[d]);
-            const int c = nearest[d];
-            m_classes[c].Add(item);
-            if (c != item->GetClass()) {
-                item->SetClass(c);
-                changed = true;
-            }
-        }
-        // New centres: the members' sums in item order (= member order) over their count.
+    }
+    // Every centre with members := their mean (the sum in item order, i.e. member order, over
+    // the count), items taken from nearest; centres without members stay.
+    void MoveCentres() {
         std::fill(sums.begin(), sums.end(), 0.0);
         std::fill(counts.begin(), counts.end(), 0);
         for (int d = 0; d < n; ++d) {
-            const int c = static_cast<CPxKMData*>(m_data[d])->GetClass();
+            const int c = nearest[d];
             ++counts[c];
-            for (int i = 0; i < f; ++i)
-                sums[static_cast<size_t>(c) * f + i] += x[static_cast<size_t>(d) * f + i];
+            for (int i = 0; i < f; ++i) sums[size_t(c) * f + i] += Item(d)[i];
         }
-        for (int c = 0; c < k; ++c) {
-            if (counts[c] == 0) continue;
-            for (int i = 0; i < f; ++i) {
-                const double mean = sums[static_cast<size_t>(c) * f + i] / counts[c];
-                centres[static_cast<size_t>(c) * f + i] = mean;
-                m_classes[c].SetNormalizedMean(i, mean);
+        for (int c = 0; c < k; ++c)
+            for (int i = 0; counts[c] > 0 && i < f; ++i)
+                Centre(c)[i] = sums[size_t(c) * f + i] / counts[c];
+    }
+};
+
+}  // namespace
+
+void CPxKMeans::runPasses() {
+    PassMatrices m(m_data.GetSize(), m_nClassCount, m_nFeatureCount);
+    for (int d = 0; d < m.n; ++d) {
+        CPxKMData* item = static_cast<CPxKMData*>(m_data[d]);
+        item->SetClass(-1);
+        std::copy_n(item->GetNormalizedValues(), m.f, m.Item(d));
+    }
+    for (int c = 0; c < m.k; ++c) std::copy_n(m_classes[c].GetNormalizedMeans(), m.f, m.Centre(c));
+    m_nPassCount = 0;
+    for (bool changed = true; changed; ++m_nPassCount) {
+        changed = false;
+        m.FindNearest();
+        for (int c = 0; c < m.k; ++c) m_classes[c].RemoveAllData();
+        for (int d = 0; d < m.n; ++d) {
+            CPxKMData* item = static_cast<CPxKMData*>(m_data[d]);
+            m_classes[m.nearest[d]].Add(item);
+            if (m.nearest[d] != item->GetClass()) {
+                item->SetClass(m.nearest[d]);
+                changed = true;
             }
         }
+        m.MoveCentres();
+        for (int c = 0; c < m.k; ++c)
+            for (int i = 0; i < m.f; ++i) m_classes[c].SetNormalizedMean(i, m.Centre(c)[i]);
     }
-    for (int c = 0; c < k; ++c) {
+    for (int c = 0; c < m.k; ++c) {
         if (m_classes[c].GetDataCount() == 0) continue;
         m_classes[c].CalcValueMean();
         m_classList.Add(&m_classes[c]);

@@ -102,8 +102,8 @@ int fitWithScale(CPxPointF& start, CPxPointF& end, const CPxPointF* points, int 
 }
 
 // The checks both overloads share: 0 or 1 decided, or -1 to go on with a usable extent.
-int trivialFit(CPxPointF& start, CPxPointF& end, const CPxPointF* points, int count,
-               int rasterSize, Extent& e) {
+int trivialFit(CPxPointF& start, CPxPointF& end, const CPxPointF* points, int count, int rasterSize,
+               Extent& e) {
     if (!points || count < 2) return 0;
     if (count == 2) {
         start = points[0];

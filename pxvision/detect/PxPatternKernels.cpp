@@ -333,12 +333,63 @@ Out blockValue(uint64_t d) {
     return static_cast<Out>(uint32_t{2147483647});
 }
 
-// Block grid of an area: blocks gx0 .. gx1 - 1 by gy0 .. gy1 - 1 (may be empty).
-struct BlockGrid {
-    int gx0, gx1, gy0, gy1, size;
+// The blocks of an area, gx0 .. gx1 - 1 by gy0 .. gy1 - 1 (possibly none), and each processed
+// channel's d per block.
+struct BlockSpreads {
+    int gx0, gx1, gy0, gy1, size, channels;
+    std::vector<uint64_t> d;
+
     int Columns() const { return std::max(0, gx1 - gx0); }
+    size_t PerChannel() const { return size_t(Columns()) * size_t(std::max(0, gy1 - gy0)); }
     int64_t WorkPerRow() const { return int64_t(Columns()) * size * size; }
+    uint64_t& At(int c, int gx, int gy) {
+        return d[c * PerChannel() + size_t(gy - gy0) * Columns() + size_t(gx - gx0)];
+    }
 };
+
+// Every block's d, channel by channel, one block row per row of the progress protocol.
+template <class T>
+void measureBlocks(const CPxImage& src, CPxImageInfo& info, BlockSpreads& b) {
+    for (int c = 0; c < b.channels; ++c)
+        px::ForEachRowParallel(
+            info, b.gy0, b.gy1, b.WorkPerRow(),
+            [&](int gy) {
+                for (int gx = b.gx0; gx < b.gx1; ++gx)
+                    b.At(c, gx, gy) = blockSpread<T>(src, c, gx * b.size, gy * b.size, b.size);
+            },
+            px::RowOrder::kAny, px::kRowsOnly);
+}
+
+// Each channel's spreads sorted into three classes by k-means (values passed as doubles). The
+// painting keeps the fixed limits, so the classes are computed but not used.
+void classifyBlocks(const CPxImageInfo& info, const BlockSpreads& b) {
+    for (int c = 0; c < b.channels && info.GetStopRequest() == 0; ++c) {
+        CPxKMeans km(1);
+        for (size_t i = 0; i < b.PerChannel(); ++i)
+            km.AddData(nullptr, static_cast<double>(b.d[c * b.PerChannel() + i]));
+        km.AutoClassification(3);
+    }
+}
+
+// Every pixel of every block painted by its d, channel by channel.
+template <class Out>
+void paintBlocks(CPxImage& dst, CPxImageInfo& info, BlockSpreads& b) {
+    const int stride = dst.GetChannelCount();
+    for (int c = 0; c < b.channels; ++c)
+        px::ForEachRowParallel(
+            info, b.gy0, b.gy1, b.WorkPerRow(),
+            [&](int gy) {
+                for (int gx = b.gx0; gx < b.gx1; ++gx) {
+                    const Out v = blockValue<Out>(b.At(c, gx, gy));
+                    for (int y = gy * b.size; y < (gy + 1) * b.size; ++y) {
+                        Out* o = px::RowPtr<Out>(dst, y) +
+                                 static_cast<ptrdiff_t>(gx) * b.size * stride + c;
+                        for (int x = 0; x < b.size; ++x) o[static_cast<ptrdiff_t>(x) * stride] = v;
+                    }
+                }
+            },
+            px::RowOrder::kAny, px::kRowsOnly);
+}
 
 }  // namespace
 
@@ -348,53 +399,21 @@ int CPxPattern::PatternSearch(int blockSize) {
     const CRect rect = info.GetAOIRect(1);
     CPxImage* dst = fittingDestination(rect);
     if (!dst) return 0;
-    const BlockGrid g{rect.left / blockSize, rect.right / blockSize, rect.top / blockSize,
-                      rect.bottom / blockSize, blockSize};
-    const int channels = std::min(m_Image.GetChannelCount(), 3);
-    const size_t perChannel = size_t(g.Columns()) * std::max(0, g.gy1 - g.gy0);
-    std::vector<uint64_t> spread(perChannel * channels);
-    auto at = [&](int c, int gx, int gy) -> uint64_t& {
-        return spread[c * perChannel + size_t(gy - g.gy0) * g.Columns() + (gx - g.gx0)];
-    };
+    BlockSpreads blocks{rect.left / blockSize,
+                        rect.right / blockSize,
+                        rect.top / blockSize,
+                        rect.bottom / blockSize,
+                        blockSize,
+                        std::min(m_Image.GetChannelCount(), 3),
+                        {}};
+    blocks.d.resize(blocks.PerChannel() * blocks.channels);
     withSample(m_Image.GetChannelByte(), [&](auto in) {
-        using T = decltype(in);
-        for (int c = 0; c < channels; ++c)
-            px::ForEachRowParallel(
-                info, g.gy0, g.gy1, g.WorkPerRow(),
-                [&](int gy) {
-                    for (int gx = g.gx0; gx < g.gx1; ++gx)
-                        at(c, gx, gy) =
-                            blockSpread<T>(m_Image, c, gx * g.size, gy * g.size, g.size);
-                },
-                px::RowOrder::kAny, px::kRowsOnly);
+        measureBlocks<decltype(in)>(m_Image, info, blocks);
         return 1;
     });
-    // Each channel's spreads are also sorted into three classes; the painting below keeps the
-    // fixed limits, so the classes are computed but not used.
-    for (int c = 0; c < channels && info.GetStopRequest() == 0; ++c) {
-        CPxKMeans km(1);
-        for (size_t i = 0; i < perChannel; ++i)
-            km.AddData(nullptr, static_cast<double>(spread[c * perChannel + i]));
-        km.AutoClassification(3);
-    }
+    classifyBlocks(info, blocks);
     withSample(dst->GetChannelByte(), [&](auto out) {
-        using Out = decltype(out);
-        const int dstChannels = dst->GetChannelCount();
-        for (int c = 0; c < channels; ++c)
-            px::ForEachRowParallel(
-                info, g.gy0, g.gy1, g.WorkPerRow(),
-                [&](int gy) {
-                    for (int gx = g.gx0; gx < g.gx1; ++gx) {
-                        const Out v = blockValue<Out>(at(c, gx, gy));
-                        for (int y = gy * g.size; y < (gy + 1) * g.size; ++y) {
-                            Out* o = px::RowPtr<Out>(*dst, y) +
-                                     static_cast<ptrdiff_t>(gx) * g.size * dstChannels + c;
-                            for (int x = 0; x < g.size; ++x)
-                                o[static_cast<ptrdiff_t>(x) * dstChannels] = v;
-                        }
-                    }
-                },
-                px::RowOrder::kAny, px::kRowsOnly);
+        paintBlocks<decltype(out)>(*dst, info, blocks);
         return 1;
     });
     px::EndRows(info, rect.Height());

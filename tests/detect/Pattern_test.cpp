@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pxvision/detect/PxPattern.h"
+#include "pxvision/image/PxCpu.h"
 #include "pxvision/image/PxParallel.h"
 #include "pxvision/platform/PxRgn.h"
 #include "pxvision/platform/PxWindow.h"
@@ -174,6 +175,15 @@ struct ThreadCount {
     ~ThreadCount() { px::SetThreadCount(0); }
 };
 
+// Run 0: one thread, baseline kernels; 1: the pool, baseline; 2: the pool, the processor's.
+struct RunSetting {
+    explicit RunSetting(int run) : threads(run == 0 ? 1 : 0) {
+        px::SetBaselineKernelsOnly(run < 2);
+    }
+    ~RunSetting() { px::SetBaselineKernelsOnly(false); }
+    ThreadCount threads;
+};
+
 // ---- tests ----------------------------------------------------------------------------------
 
 TEST(Pattern, NamesAndLookup) {
@@ -202,8 +212,8 @@ TEST(Pattern, BothPatternsMatchTheirDefinitions) {
     };
     uint32_t seed = 1;
     for (const Case& k : cases) {
-        for (int threads : {1, 0}) {
-            ThreadCount tc(threads);
+        for (int run = 0; run < 3; ++run) {
+            RunSetting setting(run);
             CPxImage src = blockyImage(k.src, 43, 35, seed);
             if (k.oddArea) setOddArea(src);
             const CPxImage before = randomImage(k.dst, 43, 35, seed + 100);
@@ -217,7 +227,7 @@ TEST(Pattern, BothPatternsMatchTheirDefinitions) {
                                                               : expectBlocks(src, before);
                 EXPECT_TRUE(samePixels(dst, want))
                     << "model " << k.src << " -> " << k.dst << " area " << k.oddArea << " pattern "
-                    << which << " threads " << threads;
+                    << which << " run " << run;
             }
         }
         ++seed;
