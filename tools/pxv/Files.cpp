@@ -57,7 +57,7 @@ void TakeLimitOptions(std::vector<std::string>& args) {
         }
         const uint64_t amount = parseAmount(name, value);
         if (name == "--max-pixels")
-            px::SetDIBPixelLimit(amount);
+            px::SetDIBPixelLimit(amount ? amount : kPxvPixelLimit);
         else
             px::SetDIBByteLimit(amount);
     }

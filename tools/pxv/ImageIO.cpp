@@ -69,11 +69,15 @@ px::ImageFormat stdoutFormat() {
 void warnAboutResult(const CPxImage& image, px::ImageFormat format) {
     const std::string caution = px::ImageFileWarning(image, format);
     if (!caution.empty()) Warn(caution);
+    // A result over the load limits in effect: say how to read it back.
     const uint64_t pixels = uint64_t(image.Width()) * uint64_t(image.Height());
-    if (pixels > px::GetDIBPixelLimit())
+    const uint64_t bytes = uint64_t(image.GetDataSizeBytes());
+    std::string options;
+    if (pixels > px::GetDIBPixelLimit()) options += " --max-pixels " + std::to_string(pixels);
+    if (bytes > px::GetDIBByteLimit()) options += " --max-bytes " + std::to_string(bytes);
+    if (!options.empty())
         Warn("the " + std::to_string(image.Width()) + " x " + std::to_string(image.Height()) +
-             " result has more pixels than pxv reads by default; read it back with --max-pixels " +
-             std::to_string(pixels));
+             " result is larger than pxv reads with these limits; read it back with" + options);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ const std::vector<Option> kGlobalOptions = {
     {"--quiet", nullptr, "the same as -q"},
     {"--verbose", nullptr, "also show the library's messages (operation timings)"},
     {"--threads", "N", "worker threads for the library (default: PXV_THREADS or the processor count)"},
-    {"--max-pixels", "N", "the largest image read, in pixels (default 256M; K, M, G: powers of 1024; 0: default)"},
+    {"--max-pixels", "N", "the largest image read, in pixels (default 1G; K, M, G: powers of 1024)"},
     {"--max-bytes", "N", "the most pixel data one file may make pxv allocate (default 1G)"},
     {"--format", "FMT", "format of an image written to standard output: bmp, png, tif or jpg"},
 };
@@ -213,6 +213,7 @@ int runCommand(const Command& c, const CommandLine& line) {
 int dispatch(int argc, char** argv) {
     applyEnvironment();
     std::vector<std::string> words(argv + 1, argv + argc);
+    px::SetDIBPixelLimit(kPxvPixelLimit);
     TakeLimitOptions(words);
     const CommandLine line = splitGlobals(words);
     if (line.reference) return printReference(stdout), 0;
