@@ -375,11 +375,14 @@ TEST(Pattern, RefreshGoesToTheDocumentOrElseTheWindow) {
 }
 
 TEST(Pattern, StopRequestEndsTheSearchAfterAPrefixOfRows) {
+    // Three channels of 8 bits on one thread: the search takes far longer than the refresher
+    // needs to start, and no 8-bit spread reaches the 32-bit mark of untouched samples.
     ThreadCount serial(1);
-    CPxImage src = randomImage(PXCM_GRAY8, 1024, 1536, 11);
-    CPxImage dst(PXCM_GRAY16, 1024, 1536, 0);
-    const WORD untouched = 0xFFFF;
-    dst.SetAll(&untouched);
+    const int w = 1024, h = 2048;
+    CPxImage src = randomImage(PXCM_RGB24, w, h, 11);
+    CPxImage dst(PXCM_FLOAT96, w, h, 0);
+    const uint32_t untouched[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    dst.SetAll(untouched);
     CountingDoc doc;
     CPxPattern p;
     // The refresher's first refresh comes as the search begins: stop it there.
@@ -388,17 +391,16 @@ TEST(Pattern, StopRequestEndsTheSearchAfterAPrefixOfRows) {
     p.SetDstImage(&dst);
     p.SetDocument(&doc);
     search(p, PATTERN_PLANE5);
-    auto rowDone = [&](int y) {
-        const WORD* r = reinterpret_cast<const WORD*>(dst.GetLineData(y));
-        return std::none_of(r, r + 1024, [](WORD v) { return v == 0xFFFF; });
+    // Rows of channel c written (all samples) or untouched (none).
+    auto rowState = [&](int c, int y) {
+        int written = 0;
+        for (int x = 0; x < w; ++x) written += sampleAt(dst, c, x, y) != 0xFFFFFFFFu;
+        return written == w ? 1 : written == 0 ? 0 : -1;
     };
     int done = 0;
-    while (done < 1536 && rowDone(done)) ++done;
-    EXPECT_LT(done, 1536);
-    for (int y = done; y < 1536; ++y) {
-        const WORD* r = reinterpret_cast<const WORD*>(dst.GetLineData(y));
-        ASSERT_TRUE(std::all_of(r, r + 1024, [](WORD v) { return v == 0xFFFF; })) << y;
-    }
+    while (done < h && rowState(0, done) == 1) ++done;
+    for (int y = done; y < h; ++y) ASSERT_EQ(rowState(0, y), 0) << "channel 0 row " << y;
+    EXPECT_EQ(rowState(2, h - 1), 0);  // the search did not run to its end
     EXPECT_EQ(p.GetImage().GetImageInfo().GetStopRequest(), 1);
 }
 
