@@ -206,8 +206,11 @@ namespace {
 
 // Index of the centre (k rows of f doubles) nearest to x, the lowest index on equal distances.
 int nearestCentre(const double* x, const double* centres, int k, int f) {
+    // The distance is the square root of the sum of squares, compared as such (equal roots of
+    // different sums are a tie). The root is monotonic, so a sum not below the best one's can
+    // never win and needs no root.
     int best = 0;
-    double bestDistance = 0;
+    double bestSum = 0, bestDistance = 0;
     for (int c = 0; c < k; ++c) {
         const double* m = centres + static_cast<size_t>(c) * f;
         double sum = 0;
@@ -215,9 +218,11 @@ int nearestCentre(const double* x, const double* centres, int k, int f) {
             const double d = m[i] - x[i];
             sum += d * d;
         }
+        if (c > 0 && !(sum < bestSum)) continue;
         const double dist = std::sqrt(sum);
         if (c == 0 || dist < bestDistance) {
             best = c;
+            bestSum = sum;
             bestDistance = dist;
         }
     }

@@ -105,17 +105,19 @@ int CPxKMClass::RemoveData(CPxKMData* data) {
 
 namespace {
 
-// mean[i] := (sum over members of feature(member)[i]) / count, for every feature.
+// mean[i] := (sum over members of feature(member)[i], in member order) / count, for every
+// feature; one walk over the members.
 template <class Feature>
 void memberMean(const CPtrArray& members, int features, std::vector<double>& mean,
                 Feature feature) {
     const int n = members.GetSize();
     if (n == 0) return;
-    for (int i = 0; i < features; ++i) {
-        double sum = 0;
-        for (int m = 0; m < n; ++m) sum += feature(static_cast<const CPxKMData*>(members[m]))[i];
-        mean[i] = sum / n;
+    std::vector<double> sum(static_cast<size_t>(features), 0.0);
+    for (int m = 0; m < n; ++m) {
+        const double* v = feature(static_cast<const CPxKMData*>(members[m]));
+        for (int i = 0; i < features; ++i) sum[i] += v[i];
     }
+    for (int i = 0; i < features; ++i) mean[i] = sum[i] / n;
 }
 
 }  // namespace
