@@ -7,16 +7,17 @@
 //
 // Both run on one thread (profiles are single-threaded; cv::setNumThreads(1)). The OpenCV
 // sample maps are built once outside the timed loop; pxvision computes its points every call.
-// BM_ProfileRatio times both in one loop and reports ratio = pxvision / OpenCV (at most 1.0 is
-// the aim), after checking that both sampled the same band sums; its third case compares the
-// sampling alone, the part both sides share. Times in microseconds.
+// BM_ProfileRatio times both in one loop (pxbench::SideBySide) and reports ratio = pxvision /
+// OpenCV (at most 1.0 is the aim), after checking that both sampled the same band sums; its
+// third case compares the sampling alone, the part both sides share. Times in microseconds.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "bench/PxBenchSupport.h"
 #include "pxvision/analysis/PxProfile.h"
 #include "pxvision/analysis/PxProfileManager.h"
 #include "pxvision/geometry/PxGeometryFunc.h"
@@ -156,79 +157,71 @@ std::vector<std::pair<CPxPointF, CPxPointF>> CircleRays() {
 }
 
 void BM_OpenCVLineProfile(benchmark::State& state) {
-    const int threads = cv::getNumThreads();
-    cv::setNumThreads(1);
+    pxbench::BothOnThreads one(1);
     CPxBImage image = MakeScene();
     OpenCVProfiles cv(image, {{kLineStart, kLineEnd}});
     for (auto _ : state) cv.Run();
-    cv::setNumThreads(threads);
 }
 BENCHMARK(BM_OpenCVLineProfile)->Unit(benchmark::kMicrosecond);
 
 void BM_OpenCVCircleScan(benchmark::State& state) {
-    const int threads = cv::getNumThreads();
-    cv::setNumThreads(1);
+    pxbench::BothOnThreads one(1);
     CPxBImage image = MakeScene();
     OpenCVProfiles cv(image, CircleRays());
     for (auto _ : state) cv.Run();
-    cv::setNumThreads(threads);
 }
 BENCHMARK(BM_OpenCVCircleScan)->Unit(benchmark::kMicrosecond);
 
-// Both in one loop, so the ratio compares runs under the same machine load; range 0 picks the
-// line profile (0), the circle scan (1), or the like-for-like part of the line: the band
-// sampling alone (2: CPxProfile::SetBase without smoothing against remap and the band sum).
+// Side by side on one thread (profiles are single-threaded): range 1 picks the line profile
+// (0), the circle scan (1), or the like-for-like part of the line: the band sampling alone (2:
+// CPxProfile::SetBase without smoothing against remap and the band sum). Mpix counts the band
+// samples read per second.
 void BM_ProfileRatio(benchmark::State& state) {
-    const bool circle = state.range(0) == 1;
-    const bool samplingOnly = state.range(0) == 2;
-    const int threads = cv::getNumThreads();
-    cv::setNumThreads(1);
+    const int which = int(state.range(1));
     CPxBImage image = MakeScene();
-    const auto lines = circle
+    const auto lines = which == 1
                            ? CircleRays()
                            : std::vector<std::pair<CPxPointF, CPxPointF>>{{kLineStart, kLineEnd}};
     OpenCVProfiles theirs(image, lines);
     CPxProfileInfo info = BandInfo();
     CPxProfile profile;
+    profile.Create(&image, kLineStart, kLineEnd, &info);
     CPxProfileManager manager;
     manager.SetImage(&image);
     CArray<CPxPointF, CPxPointF> points;
-    if (samplingOnly) profile.Create(&image, kLineStart, kLineEnd, &info);
-    using Clock = std::chrono::steady_clock;
-    Clock::duration ourTime{}, theirTime{};
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        if (circle) {
-            manager.FindProfileCircle(points, kCentre, kInner, kOuter, 1.0f, 0);
-        } else if (samplingOnly) {
-            profile.SetBase(kBand, 0);
-        } else {
-            profile.Create(&image, kLineStart, kLineEnd, &info);
-        }
-        const auto t1 = Clock::now();
-        if (samplingOnly) {
-            theirs.Sample();
-        } else {
-            theirs.Run();
-        }
-        const auto t2 = Clock::now();
-        ourTime += t1 - t0;
-        theirTime += t2 - t1;
-    }
-    cv::setNumThreads(threads);
-    // The last line sampled the same band sums (a check that both read the same points).
-    const auto& last = lines.back();
-    profile.Create(&image, last.first, last.second, &info);
-    for (int i = 0; i < profile.GetLength(); ++i) {
-        if (profile.GetData(PXPT_BASE, PXPD_RAW)[i] !=
-            LONGLONG(theirs.Sum(int(lines.size()) - 1, i))) {
-            state.SkipWithError("band sums differ");
-            return;
-        }
-    }
-    state.counters["ratio"] = double(ourTime.count()) / double(theirTime.count());
+    const double samples =
+        double(lines.size()) * kBand * PXF_GetDistance(lines[0].first, lines[0].second);
+    pxbench::SideBySide(
+        state, samples,
+        [&] {
+            if (which == 1) {
+                manager.FindProfileCircle(points, kCentre, kInner, kOuter, 1.0f, 0);
+            } else if (which == 2) {
+                profile.SetBase(kBand, 0);
+            } else {
+                profile.Create(&image, kLineStart, kLineEnd, &info);
+            }
+        },
+        [&] { which == 2 ? theirs.Sample() : theirs.Run(); },
+        [&] {
+            // The last line sampled the same band sums (both read the same points).
+            const auto& last = lines.back();
+            profile.Create(&image, last.first, last.second, &info);
+            for (int i = 0; i < profile.GetLength(); ++i) {
+                const float sum = theirs.Sum(int(lines.size()) - 1, i);
+                if (profile.GetData(PXPT_BASE, PXPD_RAW)[i] != LONGLONG(sum))
+                    return std::string("band sums differ");
+            }
+            return std::string();
+        });
 }
-BENCHMARK(BM_ProfileRatio)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProfileRatio)
+    ->ArgNames({"threads", "case"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace
