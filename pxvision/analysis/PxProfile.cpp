@@ -1,5 +1,6 @@
-// CPxProfile: construction, Create and the band sampling. The derived signals and statistics
-// are in PxProfileSignals.cpp, the step finder in PxProfileSteps.cpp.
+// CPxProfile: construction, Create and the band sampling. The derived signals are in
+// PxProfileSignals.cpp, the statistics in PxProfileStats.cpp, the step finder in
+// PxProfileSteps.cpp and the AVX2 kernels in PxProfileSampleAvx2.cpp.
 #include "pxvision/analysis/PxProfile.h"
 
 #include <algorithm>
@@ -34,7 +35,8 @@ int CanSample(const CPxBImage* image) {
 
 // The pixel index of coordinate v: v rounded half away from zero, clamped into [0, last].
 // Clamping first gives the same index (the bounds are whole numbers) and leaves only
-// non-negative values to round; a NaN reads index 0. Branch-free, so the loops vectorise.
+// non-negative values to round; a NaN reads index 0. The vector kernels do the same with max
+// and min instructions.
 inline int PixelIndex(float v, int last) {
     double c = v;
     c = c > 0 ? c : 0;
