@@ -68,84 +68,22 @@ int CPxImageUtil::Arrange(CPxImage& target, const CPxImage& origin, CSize size, 
 
 namespace {
 
-// Channel c (cb bytes) of every pixel (bc bytes) of the whole image's rows into the packed rows
-// of a channel image (ToChannel), or back. The common layouts get loops with both sizes fixed,
-// so the compiler unrolls and vectorises them; a one-channel image is a row copy.
-template <bool ToChannel, size_t CB, size_t BC>
-void moveChannelFixed(BYTE* const* chRows, BYTE* const* wholeRows, int w, int h, int c) {
-    for (int y = 0; y < h; ++y) {
-        BYTE* ch = chRows[y];
-        BYTE* px = wholeRows[y] + size_t(c) * CB;
-        if constexpr (CB == BC) {
-            if constexpr (ToChannel) {
-                std::memcpy(ch, px, size_t(w) * CB);
-            } else {
-                std::memcpy(px, ch, size_t(w) * CB);
-            }
-        } else {
-            for (int x = 0; x < w; ++x) {
-                if constexpr (ToChannel) {
-                    std::memcpy(ch + size_t(x) * CB, px + size_t(x) * BC, CB);
-                } else {
-                    std::memcpy(px + size_t(x) * BC, ch + size_t(x) * CB, CB);
-                }
-            }
-        }
-    }
-}
-
-template <bool ToChannel>
-void moveChannel(BYTE* const* chRows, BYTE* const* wholeRows, int w, int h, size_t cb, size_t bc,
-                 int c) {
-    const size_t key = cb * 100 + bc;
-    switch (key) {
-        case 101:
-            return moveChannelFixed<ToChannel, 1, 1>(chRows, wholeRows, w, h, c);
-        case 102:
-            return moveChannelFixed<ToChannel, 1, 2>(chRows, wholeRows, w, h, c);
-        case 103:
-            return moveChannelFixed<ToChannel, 1, 3>(chRows, wholeRows, w, h, c);
-        case 104:
-            return moveChannelFixed<ToChannel, 1, 4>(chRows, wholeRows, w, h, c);
-        case 202:
-            return moveChannelFixed<ToChannel, 2, 2>(chRows, wholeRows, w, h, c);
-        case 204:
-            return moveChannelFixed<ToChannel, 2, 4>(chRows, wholeRows, w, h, c);
-        case 206:
-            return moveChannelFixed<ToChannel, 2, 6>(chRows, wholeRows, w, h, c);
-        case 208:
-            return moveChannelFixed<ToChannel, 2, 8>(chRows, wholeRows, w, h, c);
-        case 404:
-            return moveChannelFixed<ToChannel, 4, 4>(chRows, wholeRows, w, h, c);
-        case 412:
-            return moveChannelFixed<ToChannel, 4, 12>(chRows, wholeRows, w, h, c);
-        case 416:
-            return moveChannelFixed<ToChannel, 4, 16>(chRows, wholeRows, w, h, c);
-        case 808:
-            return moveChannelFixed<ToChannel, 8, 8>(chRows, wholeRows, w, h, c);
-        default:
-            break;
-    }
-    for (int y = 0; y < h; ++y) {
-        BYTE* ch = chRows[y];
-        BYTE* px = wholeRows[y] + size_t(c) * cb;
-        for (int x = 0; x < w; ++x) {
-            if constexpr (ToChannel) {
-                std::memcpy(ch + size_t(x) * cb, px + size_t(x) * bc, cb);
-            } else {
-                std::memcpy(px + size_t(x) * bc, ch + size_t(x) * cb, cb);
-            }
-        }
-    }
-}
-
 // Every channel in one pass over the whole image's rows (each interleaved row read or written
 // once instead of once per channel): chRows[c] is the row table of channel image c, a pixel
-// is C channels of CB bytes.
+// is C channels of CB bytes. With both sizes fixed the compiler unrolls and vectorises the
+// loops; a one-channel image is a row copy.
 template <bool ToChannel, size_t CB, int C>
 void moveAllFixed(BYTE* const* const* chRows, BYTE* const* wholeRows, int w, int h) {
     for (int y = 0; y < h; ++y) {
         BYTE* px = wholeRows[y];
+        if constexpr (C == 1) {
+            if constexpr (ToChannel) {
+                std::memcpy(chRows[0][y], px, size_t(w) * CB);
+            } else {
+                std::memcpy(px, chRows[0][y], size_t(w) * CB);
+            }
+            continue;
+        }
         BYTE* ch[C];
         for (int c = 0; c < C; ++c) ch[c] = chRows[c][y];
         for (int x = 0; x < w; ++x) {
@@ -162,27 +100,36 @@ void moveAllFixed(BYTE* const* const* chRows, BYTE* const* wholeRows, int w, int
     }
 }
 
+// The channels of `whole` (the interleaved image, pixels of `channels` equal channels) to or
+// from the channel images' rows: by the whole image's format tag where its channels are these
+// channels; other layouts (the packed 24- and 48-bit integers as one channel, two 8-bit
+// channels merged into a 16-bit pixel) with the sizes taken at run time.
 template <bool ToChannel>
-void moveAll(BYTE* const* const* chRows, BYTE* const* wholeRows, int w, int h, size_t cb, size_t bc,
-             int channels) {
-    switch (bc == cb * size_t(channels) ? cb * 10 + size_t(channels) : 0) {
-        case 13:
-            return moveAllFixed<ToChannel, 1, 3>(chRows, wholeRows, w, h);
-        case 14:
-            return moveAllFixed<ToChannel, 1, 4>(chRows, wholeRows, w, h);
-        case 23:
-            return moveAllFixed<ToChannel, 2, 3>(chRows, wholeRows, w, h);
-        case 24:
-            return moveAllFixed<ToChannel, 2, 4>(chRows, wholeRows, w, h);
-        case 43:
-            return moveAllFixed<ToChannel, 4, 3>(chRows, wholeRows, w, h);
-        case 44:
-            return moveAllFixed<ToChannel, 4, 4>(chRows, wholeRows, w, h);
-        default:
-            break;
+void moveAll(BYTE* const* const* chRows, const CPxImage& whole, int channels) {
+    BYTE* const* rows = const_cast<BYTE* const*>(whole.Get2DData());
+    const int w = whole.Width(), h = whole.Height();
+    const bool moved = px::DispatchImage(whole, false, [&](auto tag) {
+        using T = typename decltype(tag)::Sample;
+        constexpr int C = decltype(tag)::kChannels;
+        if (C != channels) return false;
+        moveAllFixed<ToChannel, sizeof(T), C>(chRows, rows, w, h);
+        return true;
+    });
+    if (moved) return;
+    const size_t cb = size_t(whole.GetByteCount()) / size_t(channels);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            for (int c = 0; c < channels; ++c) {
+                BYTE* one = chRows[c][y] + size_t(x) * cb;
+                BYTE* mixed = rows[y] + (size_t(x) * size_t(channels) + size_t(c)) * cb;
+                if constexpr (ToChannel) {
+                    std::memcpy(one, mixed, cb);
+                } else {
+                    std::memcpy(mixed, one, cb);
+                }
+            }
+        }
     }
-    for (int c = 0; c < channels; ++c)
-        moveChannel<ToChannel>(chRows[c], wholeRows, w, h, cb, bc, c);
 }
 
 // A new channel image whose pixels are about to be written in full: not cleared, but its row
@@ -201,15 +148,13 @@ int CPxImageUtil::SplitChannel(CPtrArray& list, const CPxImage& image) {
     if (channels == 0) return 1;
     const PXT_ColorModel model = PXF_GetColorModel(image.GetChannelBit());
     if (model == PXCM_NONE || PXF_GetByteCount(model) != image.GetChannelByte()) return 0;
-    BYTE* const* rows = const_cast<BYTE* const*>(image.Get2DData());
     std::vector<BYTE* const*> chRows(static_cast<size_t>(channels));
     for (int c = 0; c < channels; ++c) {
         CPxImage* ch = newChannelImage(model, image.Width(), image.Height());
         list.Add(ch);
         chRows[size_t(c)] = ch->Get2DData();
     }
-    moveAll<true>(chRows.data(), rows, image.Width(), image.Height(),
-                  size_t(image.GetChannelByte()), size_t(image.GetByteCount()), channels);
+    moveAll<true>(chRows.data(), image, channels);
     return 1;
 }
 
@@ -240,8 +185,7 @@ int CPxImageUtil::MergeChannel(CPxImage& target, CPtrArray& list) {
     std::vector<BYTE* const*> chRows(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k)
         chRows[size_t(k)] = static_cast<CPxImage*>(list.GetAt(k))->Get2DData();
-    moveAll<false>(chRows.data(), target.Get2DData(), target.Width(), target.Height(),
-                   size_t(first->GetByteCount()), size_t(target.GetByteCount()), n);
+    moveAll<false>(chRows.data(), target, n);
     return 1;
 }
 
