@@ -8,6 +8,7 @@
 #include "pxvision/detect/PxPattern.h"
 
 #include <cstring>
+#include <exception>
 #include <functional>
 
 #include "pxvision/frame/PxThread.h"
@@ -95,6 +96,7 @@ int CPxPattern::PatternSearch(CString name) {
 int CPxPattern::startSearch(int pattern) {
     WaitForEndThread();
     m_nPattern = pattern;
+    m_nResult.store(0);
     return m_searchThread->StartThread(nullptr, 0) ? 1 : 0;
 }
 
@@ -153,17 +155,26 @@ CPxImage* CPxPattern::fittingDestination(const CRect& rect) {
 
 void CPxPattern::runSearch() {
     CPxImageInfo& info = m_Image.GetImageInfo();
+    m_nResult.store(0);
     if (!m_Image.CheckCreated()) return;
     const int32_t rows = info.GetAOIRect(1).Height();
     info.ResetProgress(rows);
     m_refreshThread->StartThread(nullptr, 0);
-    if (m_nPattern == PATTERN_PLANE5) {
-        int mask[25];
-        for (int i = 0; i < 25; ++i) mask[i] = (i == 0 || i == 4 || i == 20 || i == 24) ? 0 : 1;
-        PatternSearch(mask, 5, 5, 0, 0);
-    } else if (m_nPattern == PATTERN_PLANE8) {
-        PatternSearch(8);
+    int result = 0;
+    try {
+        if (m_nPattern == PATTERN_PLANE5) {
+            int mask[25];
+            for (int i = 0; i < 25; ++i) mask[i] = (i == 0 || i == 4 || i == 20 || i == 24) ? 0 : 1;
+            result = PatternSearch(mask, 5, 5, 0, 0);
+        } else if (m_nPattern == PATTERN_PLANE8) {
+            result = PatternSearch(8);
+        }
+    } catch (const std::exception&) {
+        // Out of memory for the channel images or the block spreads: nothing can reach the
+        // caller from this thread but the result.
+        result = 0;
     }
+    m_nResult.store(result);
     // The completion mark whatever the pattern did (a refused destination returns before its
     // rows), so the refresher's loop ends; then it is woken from its sleep and joined.
     info.SetRowPos(rows);

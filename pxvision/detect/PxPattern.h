@@ -35,6 +35,7 @@
 // the worker pool (px::ForEachRowParallel); the result is the same with any thread count.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -103,6 +104,10 @@ public:
     int PatternSearch(CString name);
     // Blocks until the search thread (and with it the refresher) has ended.
     void WaitForEndThread();
+    // What the last search's pattern returned, once it has ended: 1 when it ran (possibly
+    // stopped), 0 when it wrote nothing (refused destination or image, unknown pattern, empty
+    // copy) or ran out of memory.
+    int GetSearchResult() const { return m_nResult.load(); }
     // Refreshes the views: UpdateAllViews(null, 0, null) on the document when there is one,
     // otherwise invalidates the window (with erasing) when there is one.
     void UpdateImage();
@@ -148,4 +153,5 @@ private:
     std::unique_ptr<px::detail::PatternThread> m_searchThread;
     std::unique_ptr<px::detail::PatternThread> m_refreshThread;
     int m_nPattern = 0;
+    std::atomic<int> m_nResult{0};
 };

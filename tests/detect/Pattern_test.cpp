@@ -335,6 +335,7 @@ TEST(Pattern, RefusedDestinationsAreNotWritten) {
                 p.SetDstImage(&k.dst);
                 p.SetDocument(&doc);
                 search(p, which);
+                EXPECT_EQ(p.GetSearchResult(), 0) << k.name;
                 EXPECT_EQ(p.GetChImageCount(), 0) << k.name;
             }  // the destructor returns: the refresher has ended
             EXPECT_TRUE(samePixels(k.dst, before)) << k.name;
@@ -346,7 +347,11 @@ TEST(Pattern, RefusedDestinationsAreNotWritten) {
     CPxPattern p;
     p.SetImage(src);
     p.SetDstImage(&dst);
+    search(p, PATTERN_PLANE8);
+    EXPECT_EQ(p.GetSearchResult(), 1);
+    dst = src;
     search(p, static_cast<PXT_Pattern>(7));
+    EXPECT_EQ(p.GetSearchResult(), 0);
     EXPECT_TRUE(samePixels(dst, src));
 }
 

@@ -34,6 +34,7 @@ int runPattern(const std::vector<std::string>& args) {
         pattern.WaitForEndThread();
         progress.ThrowIfInterrupted();
     }
+    if (!pattern.GetSearchResult()) return Fail("cannot mark '" + in + "': not enough memory");
     WriteImage(out, outName);
     Say("%s of %d x %d, written to %s\n", which.c_str(), image.Width(), image.Height(),
         outName.c_str());
