@@ -411,6 +411,32 @@ TEST(HoughTransform, RebindingTransformsTheNewImage) {
     EXPECT_NEAR(hough.GetThetaRho(0)->m_nTheta, 270, 1);  // theta = pi/4 with y up
 }
 
+// Drawing into a destination smaller than the source stays inside it; later cells overwrite
+// earlier ones and the destination is not cleared first.
+TEST(HoughTransform, DrawingStaysInsideASmallDestination) {
+    CPxImage image = Blank(60, 60);
+    CPxHoughTransform hough(90);
+    ASSERT_EQ(hough.SetImage(&image), 1);
+    CPxDWImage acc;
+    acc.Create(hough.GetAccumulator()->Width(), 90, 1);
+    const int bins = acc.Width();
+    for (int r = 0; r < bins; r += 7) acc.SetAt(r, 45, 1000);  // many vertical lines
+    acc.SetAt(bins / 2 + 5, 0, 127);                            // too weak to draw
+    CPxBImage small;
+    small.Create(10, 8, 1);
+    small.SetAt(0, 0, 3);
+    ASSERT_EQ(hough.IHoughTransform(&small, &acc), 1);
+    int drawn = 0;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            const BYTE v = small.GetAt(x, y);
+            EXPECT_TRUE(v == 0 || v == 255 || (x == 0 && y == 0 && v == 3)) << x << "," << y;
+            drawn += v == 255;
+        }
+    }
+    EXPECT_GE(drawn, 8);  // at least one vertical line crosses the 10 columns
+}
+
 // Near-vertical and near-horizontal end points stay on the area even where the line leaves it.
 TEST(HoughTransform, EndPointsOfAxisLinesOutsideTheColumnsStayFinite) {
     CPxImage image = Blank(60, 60);
