@@ -165,12 +165,15 @@ int generateKernel(Sampler sample, int*& kernel, int& divisor, int width, int he
     const int64_t count = int64_t(width) * height;
     if (count > std::numeric_limits<int32_t>::max()) return 0;
     const float cx = static_cast<float>(width / 2), cy = static_cast<float>(height / 2);
-    // The ratio of the largest to the smallest weight is at least centre / corner; when that
-    // alone passes 2^32 the scaled centre weight cannot fit 32 bits, so refuse before sampling.
+    // With q = r^2 / (2 sigma^2) at the farthest corner, the largest weight (the centre) is at
+    // least e^q / (1 + q) times the smallest non-zero one, for the Gaussian and the LoG alike.
+    // When that passes 2^32 the scaled centre cannot fit 32 bits: refuse before sampling.
+    const double s2 = double(sigma) * sigma;
+    if (!(s2 > 0) || !std::isfinite(s2)) return 0;
+    const double q = (double(cx) * cx + double(cy) * cy) / (2 * s2);
+    if (q - std::log1p(q) > 32 * std::log(2.0)) return 0;
     const double centre = std::fabs(double(sample(cx, cy, cx, cy, sigma)));
-    const double corner = std::fabs(double(sample(0, 0, cx, cy, sigma)));
     if (!std::isfinite(centre) || centre == 0) return 0;
-    if (corner != 0 && centre / corner > 4294967296.0) return 0;
 
     std::vector<float> w;
     try {

@@ -198,6 +198,9 @@ TEST(ConvolutionMask, GeneratedGaussians) {
     EXPECT_EQ(CPxConvolutionMask::GetMask(PXIP_GAUSS, k, d, o, w, h, owned, 19, 0), 0);
     EXPECT_EQ(owned, 0);
     EXPECT_EQ(CPxConvolutionMask::GetMask(PXIP_GAUSS, k, d, o, w, h, owned, 46341, 0), 0);
+    // Refused before anything is sampled: no 40000 x 40000 matrix is made.
+    EXPECT_EQ(CPxConvolutionMask::GetGaussKernel(k, d, 40000, 40000, 2.0f), 0);
+    EXPECT_EQ(CPxConvolutionMask::GetLoGKernel(k, d, 40000, 40000, 2.0f), 0);
     EXPECT_EQ(CPxConvolutionMask::GetGaussKernel(k, d, 0, 3, 2.0f), 0);
     EXPECT_EQ(CPxConvolutionMask::GetGaussKernel(k, d, 3, 3, 0.0f), 0);
     EXPECT_EQ(CPxConvolutionMask::GetGaussKernel(k, d, 3, 3, std::nanf("")), 0);
