@@ -135,7 +135,7 @@ TEST(ImageFilter, ThreadedRunToTheEnd) {
 // more; the rows done are a prefix of the area and equal the plain convolution.
 TEST(ImageFilter, ThreadedRunStoppedByTheStopRequest) {
     px::SetThreadCount(1);
-    const int w = 2000, h = 4000;
+    const int w = 2000, h = 6000;  // about a second of work on one thread, stopped after 333 ms
     CPxImage src = pxtest::RandomImage(PXCM_GRAY16, w, h, 5);
     CPxImage dst = pxtest::RandomImage(PXCM_GRAY16, w, h, 6);
     const CPxImage initial(dst);
