@@ -5,7 +5,8 @@
 //   "pxPattern_Plane5" (PATTERN_PLANE5)  the spread of the 5 x 5 neighbourhood of every pixel of
 //       the area: mean = sum / 25 (integer division), S = sum of (value - mean)^2, and the
 //       destination receives floor(sqrt(S)) cut to its channel's bytes (modulo 256 for one
-//       byte, 65536 for two; not clamped).
+//       byte, 65536 for two; not clamped). All 25 cells count: the search hands the sliding
+//       pattern a mask with zero corners, which it does not consult.
 //   "pxPattern_Plane8" (PATTERN_PLANE8)  the area cut into 8 x 8 blocks aligned to the image
 //       grid; each whole block is painted 0 (d < 50), 128 (50 <= d < 200) or the channel's
 //       maximum (255, 65535, 2147483647 for four bytes), d = floor(sqrt(S)) over its 64 values.
@@ -26,8 +27,8 @@
 // Threads: PatternSearch starts a worker thread (the search) and returns at once; the search
 // starts a second thread that refreshes the application's views (UpdateImage) every 333 ms
 // until the search has finished. The search publishes its progress on the copy's row progress
-// (GetImage().GetImageInfo(): row total = the area's height, row position, completion mark)
-// and ends at the next row when the copy's stop request is set. A PatternSearch while a search
+// (GetImage().GetImageInfo(): row total = the area's height; row position = the image row, or
+// the block row of the block pattern; completion mark = the area's height at the end) and ends at the next row when the copy's stop request is set. A PatternSearch while a search
 // runs first waits for it. The search stops and joins the refresher before it ends, so when
 // WaitForEndThread returns both threads have ended and the destination is complete. The
 // refresher sets the row position back to 0 as it ends. The caller must not change the copy,
