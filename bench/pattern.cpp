@@ -3,9 +3,9 @@
 // 8 x 8 block pattern on its own.
 //
 // The pattern is timed as the search thread runs it (the protected pattern called on the
-// benchmark's thread, so the figures hold no thread start); BM_Search adds the search and
-// refresh threads' start and join. The OpenCV spread uses the real mean where the pattern
-// uses the integer mean, so the two spreads differ by a little (the check allows 5); and
+// benchmark's thread, so the figures hold no thread start); BM_Pattern's mode 2 adds the
+// search and refresh threads' start and join. The OpenCV spread uses the real mean where the
+// pattern uses the integer mean, so the two spreads differ by a little (the check allows 5); and
 // OpenCV saturates where the pattern keeps the low byte, so the check compares the pattern's
 // accumulator (v x 25) with OpenCV's 32-bit float spread before saturation.
 // ratio = pxvision time / OpenCV time, both on one thread (threads:1) and both on eight
@@ -38,45 +38,32 @@ public:
 
 constexpr int kSide = 2048;
 
-void BM_Sliding5(benchmark::State& state) {
+// mode 0: the sliding pattern, 1: the block pattern, 2: the whole search of the sliding
+// pattern, with the worker and refresher threads started and joined every time.
+void BM_Pattern(benchmark::State& state) {
     pxbench::BothOnThreads threads(int(state.range(0)));
+    const int mode = int(state.range(1));
     CPxImage src = pxbench::MakeImage(PXCM_GRAY8, kSide, kSide, pxbench::kScene);
     CPxImage dst(src);
     TimedPattern p;
-    p.SetImage(src);
-    p.SetDstImage(&dst);
-    for (auto _ : state) benchmark::DoNotOptimize(p.Sliding());
-    pxbench::SetMpix(state, pxbench::Pixels(src));
-}
-BENCHMARK(BM_Sliding5)->Apply(pxbench::ThreadFigures);
-
-void BM_Blocks8(benchmark::State& state) {
-    pxbench::BothOnThreads threads(int(state.range(0)));
-    CPxImage src = pxbench::MakeImage(PXCM_GRAY8, kSide, kSide, pxbench::kScene);
-    CPxImage dst(src);
-    TimedPattern p;
-    p.SetImage(src);
-    p.SetDstImage(&dst);
-    for (auto _ : state) benchmark::DoNotOptimize(p.Blocks());
-    pxbench::SetMpix(state, pxbench::Pixels(src));
-}
-BENCHMARK(BM_Blocks8)->Apply(pxbench::ThreadFigures);
-
-// The whole search: the worker and refresher threads started and joined every time.
-void BM_Search(benchmark::State& state) {
-    pxbench::BothOnThreads threads(int(state.range(0)));
-    CPxImage src = pxbench::MakeImage(PXCM_GRAY8, kSide, kSide, pxbench::kScene);
-    CPxImage dst(src);
-    CPxPattern p;
     p.SetImage(src);
     p.SetDstImage(&dst);
     for (auto _ : state) {
-        p.PatternSearch(PATTERN_PLANE5);
-        p.WaitForEndThread();
+        if (mode == 0) {
+            benchmark::DoNotOptimize(p.Sliding());
+        } else if (mode == 1) {
+            benchmark::DoNotOptimize(p.Blocks());
+        } else {
+            p.PatternSearch(PATTERN_PLANE5);
+            p.WaitForEndThread();
+        }
     }
     pxbench::SetMpix(state, pxbench::Pixels(src));
 }
-BENCHMARK(BM_Search)->Apply(pxbench::ThreadFigures);
+BENCHMARK(BM_Pattern)
+    ->ArgNames({"threads", "mode"})
+    ->ArgsProduct({{1, 8}, {0, 1, 2}})
+    ->UseRealTime();
 
 #if defined(PXV_HAVE_OPENCV)
 // sqrt(q - s^2 / 25) over the replicated-border 5 x 5 window, as float and as 8 bits.
