@@ -28,11 +28,6 @@ constexpr int kRefused = -0x7fffffff;
 
 using Arith = px::detail::MaskArith;
 
-template <Arith A>
-inline int64_t finishInt(int64_t s, int divisor, int offset) {
-    return px::detail::FinishMaskInt<A>(s, divisor, offset);
-}
-
 // s / divisor when divisor != 0, then |s + offset|, in double precision.
 inline double finishReal(double s, int divisor, int offset) {
     if (divisor != 0) s /= divisor;
@@ -46,6 +41,7 @@ template <int C, class T, int DC, class DT, class Acc, class Write, class AfterB
 int convolve(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark,
              const ConvKernel& k, int channels, Write write, AfterBlock afterBlock) {
     const int width = src.Width();
+    // In place one pixel at a time, so that each sum reads the results already written.
     const int block = &src == &dst ? 1 : px::detail::kSumBlock;
     return px::detail::FilterRows(src, dst, spans, mark, [&](int y, int x0, int x1) {
         const T* const* rows = px::detail::KernelRows<T>(src, y, k);
@@ -82,7 +78,7 @@ template <Arith A, int C, class T, int DC, class DT>
 int convolveInt(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark,
                 const ConvKernel& k, int channels, int divisor, int offset) {
     auto write = [divisor, offset](DT* p, auto s) {
-        px::detail::StoreInt(p, finishInt<A>(static_cast<int64_t>(s), divisor, offset));
+        px::detail::StoreInt(p, px::detail::FinishMaskInt<A>(static_cast<int64_t>(s), divisor, offset));
     };
     if constexpr (C == 1 && DC == 1 && std::is_same_v<T, uint8_t> && std::is_same_v<DT, uint8_t>) {
         const px::detail::Mask8Params p{A, divisor, offset};
@@ -138,7 +134,7 @@ int maskColour(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t 
             }
         };
         auto write = [divisor, offset](uint8_t* p, auto s) {
-            px::detail::StoreInt(p, finishInt<Arith::kSquare>(s, divisor, offset));
+            px::detail::StoreInt(p, px::detail::FinishMaskInt<Arith::kSquare>(s, divisor, offset));
         };
         if (px::detail::SumsFit<int32_t>(k, 255))
             return convolve<C, uint8_t, DC, uint8_t, int32_t>(src, dst, spans, mark, k, 3, write,
