@@ -146,7 +146,9 @@ bool runClaimedRows(CPxImageInfo& info, int b, int e, bool downward, Body& body,
                     std::atomic<bool>& complete) {
     const int first = downward ? e - 1 : b, step = downward ? -1 : 1;
     for (int k = 0, y = first; k < e - b; ++k, y += step) {
-        info.RaiseRowPos(y);
+        // Walking down, the first raise (to e - 1) already makes every later one a no-op: skip
+        // them, and the read of a line the other workers keep writing with them.
+        if (!downward || k == 0) info.RaiseRowPos(y);
         if (info.GetStopRequest() != 0 && complete.load(std::memory_order_relaxed)) {
             // Finish this chunk so that the rows done stay a prefix; claim no other.
             claims.Close();
