@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/PxBenchSupport.h"
 #include "pxvision/image/PxDemoScene.h"
 #include "pxvision/image/PxImage.h"
 
@@ -72,10 +73,7 @@ const std::string& sampleFile(int colour) {
     return files[colour];
 }
 
-void setMpix(benchmark::State& state, double pixels) {
-    state.counters["Mpix"] =
-        benchmark::Counter(pixels * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
-}
+using pxbench::SetMpix;
 
 void BM_Memcpy(benchmark::State& state) {
     const CPxImage& img = sample(int(state.range(0)));
@@ -85,7 +83,7 @@ void BM_Memcpy(benchmark::State& state) {
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
-    setMpix(state, double(kSide) * kSide);
+    SetMpix(state, double(kSide) * kSide);
 }
 BENCHMARK(BM_Memcpy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -94,7 +92,7 @@ void BM_Save(benchmark::State& state) {
     const std::string path = tempFile("save");
     for (auto _ : state) benchmark::DoNotOptimize(img.SaveDIB(path.c_str()));
     std::remove(path.c_str());
-    setMpix(state, double(kSide) * kSide);
+    SetMpix(state, double(kSide) * kSide);
 }
 BENCHMARK(BM_Save)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -103,7 +101,7 @@ void BM_Load(benchmark::State& state) {
     CPxImage img;
     for (auto _ : state) benchmark::DoNotOptimize(img.LoadDIB(path.c_str()));
     if (!img.CheckCreated()) state.SkipWithError("LoadDIB failed");
-    setMpix(state, double(kSide) * kSide);
+    SetMpix(state, double(kSide) * kSide);
 }
 BENCHMARK(BM_Load)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -120,7 +118,7 @@ void BM_CvWrite(benchmark::State& state) {
     const std::string path = tempFile("cvsave");
     for (auto _ : state) benchmark::DoNotOptimize(cv::imwrite(path, m));
     std::remove(path.c_str());
-    setMpix(state, double(kSide) * kSide);
+    SetMpix(state, double(kSide) * kSide);
 }
 BENCHMARK(BM_CvWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -134,7 +132,7 @@ void BM_CvRead(benchmark::State& state) {
     cv::Mat m;
     for (auto _ : state) m = cv::imread(path, cvFlags(colour));
     if (m.empty()) state.SkipWithError("cv::imread failed");
-    setMpix(state, double(kSide) * kSide);
+    SetMpix(state, double(kSide) * kSide);
 }
 BENCHMARK(BM_CvRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -226,7 +224,7 @@ void rgn2Mask(benchmark::State& state, Rgn2MaskFn convert) {
     CPxBImage mask;
     for (auto _ : state) convert(mask, CSize(side, side), rgn, 1, 255, 0);
     state.counters["rects"] = rgn.GetRectCount();
-    setMpix(state, double(side) * side);
+    SetMpix(state, double(side) * side);
 }
 
 void mask2Rgn(benchmark::State& state, Mask2RgnFn convert) {
@@ -236,7 +234,7 @@ void mask2Rgn(benchmark::State& state, Mask2RgnFn convert) {
     PXF_Rgn2MaskImage(mask, CSize(side, side), rgn, 1, 255, 0);
     for (auto _ : state) convert(out, mask, CRect(), 1, 255);
     if (!out.EqualRgn(&rgn)) state.SkipWithError("mask -> region differs from the region");
-    setMpix(state, double(side) * side);
+    SetMpix(state, double(side) * side);
 }
 
 void BM_Rgn2Mask(benchmark::State& state) {

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/PxBenchSupport.h"
 #include "pxvision/platform/PxRgn.h"
 
 #if defined(PXV_HAVE_OPENCV)
@@ -61,9 +62,7 @@ void Combine(benchmark::State& state, int mode) {
     state.counters["out_rects"] = out.GetRectCount();
     state.counters["rects"] =
         benchmark::Counter(double(inputRects) * state.iterations(), benchmark::Counter::kIsRate);
-    state.counters["Mpix"] =
-        benchmark::Counter(double(kSide) * kSide * scale * scale * state.iterations() / 1e6,
-                           benchmark::Counter::kIsRate);
+    pxbench::SetMpix(state, double(kSide) * kSide * scale * scale);
 }
 
 // The second argument scales the coordinates: the time follows the rectangle count, not the
@@ -112,8 +111,7 @@ void FromRuns(benchmark::State& state, bool shuffled) {
     state.counters["in_rects"] = double(runs.size());
     state.counters["rects"] =
         benchmark::Counter(double(runs.size()) * state.iterations(), benchmark::Counter::kIsRate);
-    state.counters["Mpix"] = benchmark::Counter(double(side) * side * state.iterations() / 1e6,
-                                                benchmark::Counter::kIsRate);
+    pxbench::SetMpix(state, double(side) * side);
 }
 
 void BM_RegionFromRuns(benchmark::State& state) {
@@ -138,8 +136,7 @@ void MaskOp(benchmark::State& state, bool orOp) {
             cv::bitwise_and(a, b, out);
         benchmark::DoNotOptimize(out.data);
     }
-    state.counters["Mpix"] = benchmark::Counter(double(kSide) * kSide * state.iterations() / 1e6,
-                                                benchmark::Counter::kIsRate);
+    pxbench::SetMpix(state, double(kSide) * kSide);
 }
 void BM_OpenCVMaskOr(benchmark::State& state) {
     MaskOp(state, true);
