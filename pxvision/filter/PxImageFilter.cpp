@@ -100,7 +100,14 @@ int CPxImageFilter::RunFilter() {
     px::BeginRows(m_pSrcImage->GetImageInfo(), m_rectAOI.Height());
     const bool monitored = m_bUseThread != 0;
     if (monitored && !startMonitor()) return -1;
-    const int result = runOperation();
+    int result;
+    try {
+        result = runOperation();
+    } catch (...) {
+        // Out of memory inside the operation: the monitor still ends before the caller sees it.
+        if (monitored) endMonitor();
+        throw;
+    }
     if (monitored) endMonitor();
     if (result != 0) {
         if (m_bAutoApply) ApplyImage();
@@ -162,7 +169,14 @@ int startThreadWithEvent(HANDLE& event, HANDLE& thread, std::function<void()> bo
 int CPxImageFilter::startWorker() {
     return startThreadWithEvent(
         m_hWorkerEvent, m_hWorkerThread,
-        [this] { m_nResult.store(RunFilter(), std::memory_order_relaxed); },
+        [this] {
+            int result = 0;  // an exception has nowhere to go on the worker: the run failed
+            try {
+                result = RunFilter();
+            } catch (...) {
+            }
+            m_nResult.store(result, std::memory_order_relaxed);
+        },
         THREAD_PRIORITY_NORMAL);
 }
 
