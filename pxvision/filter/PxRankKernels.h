@@ -1,0 +1,198 @@
+// Separable maximum and minimum over a square window with clamped neighbours: the shared
+// kernels of the image filter's Max and Min and of erosion and dilation.
+//
+// The extremum of an n x n window is the extremum over its rows of the extremum over each
+// row's n columns, so a row pass followed by a column pass gives exactly the plain window
+// result. Each pass uses van Herk / Gil-Werman (M. van Herk, "A fast algorithm for local
+// minimum and maximum filters on rectangular and octagonal kernels", 1992; J. Gil and M.
+// Werman, 1993): the sequence is cut into blocks of n, prefix extrema run forward inside each
+// block and suffix extrema backward, and the window starting at i is op(suffix[i],
+// prefix[i + n - 1]): three operations per sample whatever n is. Small windows (n <= 4) take
+// n - 1 direct operations instead, which is cheaper there.
+//
+// Clamping: a neighbour outside the image repeats the nearest edge pixel. Repeated samples do
+// not change an extremum, so a window reaching further than the image is first shortened to
+// reach at most width - 1 (height - 1) beyond its centre; memory and time then stay bounded by
+// the image whatever n is.
+//
+// Channels: pixels of C interleaved samples are filtered per sample (a colour pixel's B, G and
+// R each get their own extremum), all C channels, the fourth included.
+//
+// Threads: ClampedExtremumRect cuts the rectangle into strips of rows and runs them on the
+// worker pool (px::ParallelRows); each strip reads only the source and writes only its own
+// output rows, so the bytes do not depend on the thread count. The source must not be the
+// output (an in-place operator that needs the sequential result runs its own plain loop).
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "pxvision/image/PxImage.h"
+#include "pxvision/image/PxNeighborhood.h"
+#include "pxvision/image/PxParallel.h"
+#include "pxvision/platform/PxGeometry.h"
+
+namespace px {
+
+// The two operations: op(a, b) of two samples.
+struct MaxOp {
+    template <class T>
+    static T Apply(T a, T b) {
+        return a < b ? b : a;
+    }
+};
+struct MinOp {
+    template <class T>
+    static T Apply(T a, T b) {
+        return b < a ? b : a;
+    }
+};
+
+// Window extents up to which the direct form is used instead of van Herk.
+constexpr int kRankDirectSize = 4;
+
+// The window `win` shortened so that it reaches at most extent - 1 on either side: over an
+// axis of `extent` samples with clamped neighbours both give the same extremum everywhere.
+constexpr Window ShortenWindow(Window win, int extent) {
+    return Window{std::max(win.lo, -(extent - 1)), std::min(win.hi, extent - 1)};
+}
+
+// out[j] := op of in[j + k * C] for k = 0 .. n - 1 and j = 0 .. count * C - 1: the sliding
+// extremum of `count` windows of n pixels over a sequence of count + n - 1 pixels of C
+// interleaved samples. fwd and bwd are work buffers of (count + n - 1) * C samples (unused for
+// n <= kRankDirectSize). out must not overlap in.
+template <class Op, int C, class T>
+void SlidingExtremum(const T* in, int count, int n, T* out, T* fwd, T* bwd) {
+    const ptrdiff_t outLen = static_cast<ptrdiff_t>(count) * C;
+    if (n <= kRankDirectSize) {
+        std::copy(in, in + outLen, out);
+        for (int k = 1; k < n; ++k) {
+            const T* s = in + static_cast<ptrdiff_t>(k) * C;
+            for (ptrdiff_t j = 0; j < outLen; ++j) out[j] = Op::Apply(out[j], s[j]);
+        }
+        return;
+    }
+    const ptrdiff_t len = static_cast<ptrdiff_t>(count + n - 1) * C;
+    const ptrdiff_t block = static_cast<ptrdiff_t>(n) * C;
+    for (ptrdiff_t b = 0; b < len; b += block) {
+        const ptrdiff_t e = std::min(len, b + block);
+        for (ptrdiff_t j = b; j < b + C; ++j) fwd[j] = in[j];
+        for (ptrdiff_t j = b + C; j < e; ++j) fwd[j] = Op::Apply(fwd[j - C], in[j]);
+        for (ptrdiff_t j = e - C; j < e; ++j) bwd[j] = in[j];
+        for (ptrdiff_t j = e - C - 1; j >= b; --j) bwd[j] = Op::Apply(bwd[j + C], in[j]);
+    }
+    const ptrdiff_t reach = block - C;
+    for (ptrdiff_t j = 0; j < outLen; ++j) out[j] = Op::Apply(bwd[j], fwd[j + reach]);
+}
+
+// The same down a stack of rows: out[j] := op of rows[i][j] for i = 0 .. n - 1, j = 0 ..
+// width - 1, for `count` consecutive windows (out row i from rows i .. i + n - 1). rows holds
+// count + n - 1 row pointers (repeats allowed); fwd and bwd hold as many rows of `width`
+// samples each (unused for n <= kRankDirectSize). out rows are outStride samples apart.
+template <class Op, class T>
+void SlidingExtremumRows(const T* const* rows, int count, int n, ptrdiff_t width, T* out,
+                         ptrdiff_t outStride, T* fwd, T* bwd) {
+    if (n <= kRankDirectSize) {
+        for (int i = 0; i < count; ++i) {
+            T* o = out + i * outStride;
+            std::copy(rows[i], rows[i] + width, o);
+            for (int k = 1; k < n; ++k) {
+                const T* s = rows[i + k];
+                for (ptrdiff_t j = 0; j < width; ++j) o[j] = Op::Apply(o[j], s[j]);
+            }
+        }
+        return;
+    }
+    const int len = count + n - 1;
+    auto F = [&](int i) { return fwd + static_cast<ptrdiff_t>(i) * width; };
+    auto B = [&](int i) { return bwd + static_cast<ptrdiff_t>(i) * width; };
+    for (int b = 0; b < len; b += n) {
+        const int e = std::min(len, b + n);
+        std::copy(rows[b], rows[b] + width, F(b));
+        for (int i = b + 1; i < e; ++i) {
+            const T *p = F(i - 1), *s = rows[i];
+            T* f = F(i);
+            for (ptrdiff_t j = 0; j < width; ++j) f[j] = Op::Apply(p[j], s[j]);
+        }
+        std::copy(rows[e - 1], rows[e - 1] + width, B(e - 1));
+        for (int i = e - 2; i >= b; --i) {
+            const T *p = B(i + 1), *s = rows[i];
+            T* q = B(i);
+            for (ptrdiff_t j = 0; j < width; ++j) q[j] = Op::Apply(p[j], s[j]);
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        const T *q = B(i), *f = F(i + n - 1);
+        T* o = out + i * outStride;
+        for (ptrdiff_t j = 0; j < width; ++j) o[j] = Op::Apply(q[j], f[j]);
+    }
+}
+
+namespace detail {
+
+// One strip of ClampedExtremumRect: output rows [y0, y1) of rect.
+template <class Op, int C, class T>
+void extremumStrip(const CPxImage& src, const CRect& rect, Window wx, Window wy, int y0, int y1,
+                   T* out, ptrdiff_t outStride) {
+    const int width = src.Width(), height = src.Height();
+    const int nx = wx.Size(), ny = wy.Size();
+    const int cols = rect.right - rect.left;
+    const ptrdiff_t rowLen = static_cast<ptrdiff_t>(cols) * C;
+    // The distinct source rows the strip's windows touch, filtered along the row.
+    const int r0 = ClampIndex(y0 + wy.lo, height), r1 = ClampIndex(y1 - 1 + wy.hi, height);
+    const int padLen = cols + nx - 1;
+    std::vector<T> rowPass(static_cast<size_t>(r1 - r0 + 1) * rowLen);
+    std::vector<T> pad(static_cast<size_t>(padLen) * C), fwd(pad.size()), bwd(pad.size());
+    for (int r = r0; r <= r1; ++r) {
+        const T* s = reinterpret_cast<const T*>(src.GetLineData(r));
+        for (int i = 0; i < padLen; ++i) {
+            const T* p = s + static_cast<ptrdiff_t>(ClampIndex(rect.left + wx.lo + i, width)) * C;
+            std::copy(p, p + C, pad.data() + static_cast<ptrdiff_t>(i) * C);
+        }
+        SlidingExtremum<Op, C>(pad.data(), cols, nx, rowPass.data() + (r - r0) * rowLen, fwd.data(),
+                               bwd.data());
+    }
+    // The column pass over the strip's clamped rows.
+    const int count = y1 - y0, len = count + ny - 1;
+    std::vector<const T*> rows(static_cast<size_t>(len));
+    for (int i = 0; i < len; ++i)
+        rows[i] = rowPass.data() + (ClampIndex(y0 + wy.lo + i, height) - r0) * rowLen;
+    std::vector<T> vf, vb;
+    if (ny > kRankDirectSize) {
+        vf.resize(static_cast<size_t>(len) * rowLen);
+        vb.resize(vf.size());
+    }
+    SlidingExtremumRows<Op>(rows.data(), count, ny, rowLen, out, outStride, vf.data(), vb.data());
+}
+
+}  // namespace detail
+
+// For every pixel of rect (inside src; not empty), the extremum (Op) of each of its C samples
+// over the n x n window (n >= 1, offsets -floor(n/2) .. n-1-floor(n/2)) with clamped
+// neighbours. Row y of rect is written at out + (y - rect.top) * outStride, its pixels'
+// samples interleaved as in the image. T and C must match src's samples. Runs on the worker
+// pool; out must not be src's pixels.
+template <class Op, int C, class T>
+void ClampedExtremumRect(const CPxImage& src, const CRect& rect, int n, T* out,
+                         ptrdiff_t outStride) {
+    if (rect.right <= rect.left || rect.bottom <= rect.top || n < 1) return;
+    const Window win = WindowOffsets(n);
+    const Window wx = ShortenWindow(win, src.Width()), wy = ShortenWindow(win, src.Height());
+    // Strips tall enough that the rows filtered twice (the window's reach) stay a small share.
+    const int strip = std::max(64, 4 * wy.Size());
+    const int rows = rect.bottom - rect.top;
+    const int strips = (rows + strip - 1) / strip;
+    const int64_t workPerStrip = int64_t(strip) * (rect.right - rect.left) * C * 4;
+    ParallelRows(0, strips, workPerStrip, [&](int s0, int s1) {
+        for (int s = s0; s < s1; ++s) {
+            const int y0 = rect.top + s * strip, y1 = std::min<int>(rect.bottom, y0 + strip);
+            detail::extremumStrip<Op, C>(src, rect, wx, wy, y0, y1,
+                                         out + static_cast<ptrdiff_t>(y0 - rect.top) * outStride,
+                                         outStride);
+        }
+    });
+}
+
+}  // namespace px
