@@ -25,6 +25,8 @@
 #include "pxvision/platform/PxTypes.h"
 
 class CFile;
+class CDC;
+class CBitmap;
 
 class PX_API CPxImage {
 public:
@@ -202,6 +204,26 @@ public:
     // file: a directory, named pipe or device is refused without waiting for data).
     // Top-down files (negative height) load the right way up. Returns 1.
     int LoadDIB(const char* path);
+
+    // --- Drawing (PxImagePaint.cpp; the surface and its calls are in platform/PxGdiObjects.h)
+    // Sets the surface's stretch mode, then draws the source rectangle (image coordinates,
+    // y downwards) at the destination: unscaled to the destination's top-left corner when
+    // both rectangles have the same size (SetDIBitsToDevice, every row supplied), else
+    // stretched onto the destination rectangle (StretchDIBits, copy operation); the source y
+    // handed to the platform counts bottom-up, image height - source bottom. The colour table
+    // is used as RGB values. Returns the platform call's result: 0 on failure (no surface, an
+    // empty image, a depth the surface does not read).
+    int Paint(CDC* dc, CRect& dst, CRect& src, int stretchMode);
+    // Opacity 255 (or more) is exactly Paint. Otherwise the source rectangle is painted
+    // unscaled into a compatible bitmap of its size on a memory surface, which is blended
+    // onto the destination rectangle with the constant opacity (below 0 taken as 0). Returns
+    // the blend's result, 0 when the painting into the bitmap fails; the memory surface and
+    // bitmap are released.
+    int PaintAlpha(CDC* dc, CRect& dst, CRect& src, int opacity, int stretchMode);
+    // bitmap := a device-dependent copy of the image for the surface (built from the block,
+    // the colour table as RGB values). 0 when it cannot be built (no surface, an empty image,
+    // a depth the surface does not read) or the buffer for its bits cannot be allocated; 1.
+    int GetBitmap(CBitmap& bitmap, CDC* dc);
 
 protected:
     // The one allocator: layout from bits, channels, alignment (bytes), width, height; pixels

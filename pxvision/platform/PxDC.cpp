@@ -29,33 +29,23 @@ HBRUSH CBrush::GetSafeHandle() const {
     return m_created ? reinterpret_cast<HBRUSH>(const_cast<CBrush*>(this)) : nullptr;
 }
 
-CDC::CDC(CDC&& other) noexcept
-    : m_created(other.m_created),
-      m_width(other.m_width),
-      m_height(other.m_height),
-      m_bits(std::move(other.m_bits)) {
-    other.m_created = false;
-    other.m_width = other.m_height = 0;
-    other.m_bits.clear();
-}
+CDC::CDC(CDC&& other) noexcept { moveFrom(other); }
 
 CDC& CDC::operator=(CDC&& other) noexcept {
     if (this != &other) {
-        m_created = other.m_created;
-        m_width = other.m_width;
-        m_height = other.m_height;
-        m_bits = std::move(other.m_bits);
-        other.m_created = false;
-        other.m_width = other.m_height = 0;
-        other.m_bits.clear();
+        deselectBitmap();
+        moveFrom(other);
     }
     return *this;
 }
+
+CDC::~CDC() { deselectBitmap(); }
 
 BOOL CDC::CreateSurface(int width, int height) {
     if (width < 0 || height < 0) return FALSE;
     const int64_t pixels = int64_t{width} * height;
     if (pixels > kMaxPixels) return FALSE;
+    deselectBitmap();
     std::vector<DWORD> bits(static_cast<size_t>(pixels), 0u);
     m_bits.swap(bits);
     m_width = width;
@@ -65,6 +55,7 @@ BOOL CDC::CreateSurface(int width, int height) {
 }
 
 BOOL CDC::DeleteDC() {
+    deselectBitmap();
     const bool had = m_created;
     m_created = false;
     m_width = m_height = 0;

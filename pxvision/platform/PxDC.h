@@ -5,6 +5,10 @@
 // low byte, the high byte always 0); rows are stored top-down and contiguous, row y starting at
 // GetBits() + y * GetWidth(). A surface that has not been created has size 0 x 0 and ignores
 // drawing.
+//
+// Bitmaps and palettes (PxGdiObjects.h): a memory surface (CreateCompatibleDC) draws into the
+// bitmap selected into it; the bitmap-drawing calls and the constant-opacity blend are
+// declared there and here.
 #pragma once
 
 #include <vector>
@@ -13,6 +17,12 @@
 #include "pxvision/platform/PxTypes.h"
 
 class CRgn;
+class CBitmap;
+class CPalette;
+struct BLENDFUNCTION;
+namespace px::detail {
+struct BitmapData;
+}
 
 // GetPixel's answer for a position outside the surface.
 #ifndef CLR_INVALID
@@ -47,6 +57,11 @@ public:
     CDC& operator=(const CDC&) = delete;
     CDC(CDC&& other) noexcept;
     CDC& operator=(CDC&& other) noexcept;
+    // Deselects a selected bitmap (it keeps its pixels).
+    ~CDC();
+
+    // The surface of a handle from GetSafeHdc (null for null).
+    static CDC* FromHandle(HDC dc) { return reinterpret_cast<CDC*>(dc); }
 
     // Gives the surface a width x height raster cleared to black (0), replacing any earlier one.
     // A size of 0 in either direction gives an empty raster. FALSE, and the surface left as it
@@ -82,9 +97,54 @@ public:
     // null region or brush, a region object holding no region, or an uncreated brush.
     BOOL FillRgn(CRgn* rgn, CBrush* brush);
 
+    // --- Bitmaps, palettes and blending (PxDCBitmap.cpp)
+
+    // Makes this a memory surface with a 1 x 1 black raster of its own (dc is not used: every
+    // surface has the same format). TRUE.
+    BOOL CreateCompatibleDC(CDC* dc);
+    // Makes the surface draw into the bitmap (its size becomes the bitmap's) and returns the
+    // bitmap selected before, or null when it drew into its own raster; null selects the own
+    // raster again. A bitmap holding nothing, or selected into another surface, is refused:
+    // null, nothing changed.
+    CBitmap* SelectObject(CBitmap* bitmap);
+    // Selects the palette (null: none) and returns the one selected before. The surface keeps
+    // a copy of the entries (see PxGdiObjects.h); forceBackground is not used.
+    CPalette* SelectPalette(CPalette* palette, BOOL forceBackground);
+    // The number of entries of the selected palette (0 without one).
+    UINT RealizePalette();
+    // Sets the stretch mode (BLACKONWHITE .. HALFTONE) and returns the previous one (the
+    // initial mode is BLACKONWHITE); 0 and nothing changed for another value.
+    int SetStretchBltMode(int mode);
+    int GetStretchBltMode() const { return m_stretchMode; }
+    // Blends the source rectangle of src onto the destination rectangle with the constant
+    // opacity a = blend.SourceConstantAlpha, channel by channel:
+    //     d := (s x a + d x (255 - a) + 127) / 255 (integer division),
+    // so 255 copies the source and 0 leaves the destination. Sizes that differ are stretched
+    // by nearest pixel centres. FALSE for a null or empty source, sizes that are not positive,
+    // a source rectangle not inside src, or another blend (AC_SRC_ALPHA, another operation).
+    BOOL AlphaBlend(int xDest, int yDest, int destWidth, int destHeight, CDC* src, int xSrc,
+                    int ySrc, int srcWidth, int srcHeight, BLENDFUNCTION blend);
+    // The colours of the selected palette (empty without one), for palette-index colour tables.
+    const std::vector<COLORREF>& GetPaletteColors() const { return m_paletteColors; }
+
 private:
+    friend class CBitmap;
+    friend BOOL DeleteObject(HBITMAP);
+    // Gives a selected bitmap its pixels back and the surface its own raster.
+    void deselectBitmap();
+    void moveFrom(CDC& other);
+
     bool m_created = false;
     int m_width = 0;
     int m_height = 0;
     std::vector<DWORD> m_bits;
+    // While a bitmap is selected: its pixels are m_bits, the own raster waits here.
+    std::vector<DWORD> m_ownBits;
+    int m_ownWidth = 0;
+    int m_ownHeight = 0;
+    px::detail::BitmapData* m_pBitmapData = nullptr;
+    CBitmap* m_pBitmap = nullptr;
+    CPalette* m_pPalette = nullptr;
+    std::vector<COLORREF> m_paletteColors;
+    int m_stretchMode = 1;  // BLACKONWHITE
 };
