@@ -4,8 +4,9 @@
 // the level and its own background byte, so one loop serves both formats. The quotient
 // level / B is taken as 256 where B is 0, which gives exactly the rule for an infinite
 // quotient (255 for a positive source byte, 0 for 0) without ever forming an infinity or a NaN
-// that would then be converted to an integer. The loop has no branch and vectorises; an AVX2
-// copy of it is chosen once per call.
+// that would then be converted to an integer. The loop has no branch; its AVX2 form (chosen
+// once per call) takes sixteen bytes at a time through the same IEEE operations, so both give
+// the same bytes.
 #include "pxvision/filter/PxBKCorrection.h"
 
 #include <algorithm>
@@ -14,6 +15,10 @@
 
 #include "pxvision/image/PxCpu.h"
 #include "pxvision/image/PxParallel.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -33,9 +38,31 @@ void correctBytesBase(uint8_t* d, const uint8_t* s, const uint8_t* b, int n, flo
 }
 
 #if defined(__x86_64__) || defined(__i386__)
+// Eight bytes of the same arithmetic: the quotient by an exact single-precision division (as
+// the scalar loop's), 256 where the background is 0, the product limited to 255 and truncated.
+__attribute__((target("avx2"))) inline __m128i correct8(__m128i s8, __m128i b8, __m256 level) {
+    const __m256 bf = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(b8));
+    const __m256 sf = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(s8));
+    const __m256 zero = _mm256_cmp_ps(bf, _mm256_setzero_ps(), _CMP_EQ_OQ);
+    const __m256 ratio = _mm256_blendv_ps(_mm256_div_ps(level, bf), _mm256_set1_ps(256.0f), zero);
+    const __m256 v = _mm256_min_ps(_mm256_mul_ps(ratio, sf), _mm256_set1_ps(255.0f));
+    const __m256i i32 = _mm256_cvttps_epi32(v);
+    const __m128i i16 = _mm_packus_epi32(_mm256_castsi256_si128(i32), _mm256_extracti128_si256(i32, 1));
+    return _mm_packus_epi16(i16, i16);
+}
+
 __attribute__((target("avx2"))) void correctBytesAvx2(uint8_t* d, const uint8_t* s,
                                                       const uint8_t* b, int n, float level) {
-    correctBytesImpl(d, s, b, n, level);
+    const __m256 lv = _mm256_set1_ps(level);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i s16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i b16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i lo = correct8(s16, b16, lv);
+        const __m128i hi = correct8(_mm_srli_si128(s16, 8), _mm_srli_si128(b16, 8), lv);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_unpacklo_epi64(lo, hi));
+    }
+    correctBytesImpl(d + i, s + i, b + i, n - i, level);
 }
 #endif
 
@@ -130,8 +157,11 @@ int CPxBKCorrection::ShadingCorrect() {
     const SpanCorrector span{*src, *dst, *bk, m_fTarget, src->GetByteCount(), pickKernel()};
     const px::AOISpans& spans = GetAOISpans();
     const int left = r.left, right = r.right;
+    // Rows in memory order within each share (last row first for bottom-up rows).
+    const bool upward = dst->Height() > 1 && dst->GetLineData(1) < dst->GetLineData(0);
     px::ParallelRows(r.top, r.bottom, r.Width(), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
+        for (int k = 0; k < y1 - y0; ++k) {
+            const int y = upward ? y1 - 1 - k : y0 + k;
             // Corrected inside the spans, copied in the gaps between them.
             int done = left;
             spans.ForEachSpan(y, [&](int x0, int x1) {

@@ -15,6 +15,10 @@
 
 #include "pxvision/image/PxParallel.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using Rows = unsigned char**;
@@ -32,16 +36,20 @@ struct Sums {
 };
 
 // Sums of rowFn(y, x0, x1, sums) over rows [y0, y1), blocks of kBlock columns of [x0, x1).
+// Each chunk walks its rows in memory order (last row first when `upward`: rows stored
+// bottom-up, as an image's are), which the prefetchers follow.
 template <class RowFn>
-Sums sumRows(int y0, int y1, int x0, int x1, RowFn rowFn) {
+Sums sumRows(int y0, int y1, int x0, int x1, bool upward, RowFn rowFn) {
     if (y1 <= y0 || x1 <= x0) return Sums{};
     const int chunks = px::detail::ParallelChunkCount(y1 - y0, int64_t(x1) - x0);
     std::vector<px::CacheAligned<Sums>> parts(size_t(std::max(chunks, 1)));
-    px::ForEachChunk(y0, y1, chunks, [&](int k, int r0, int r1) {
+    px::ForEachChunk(y0, y1, chunks, [&](int chunk, int r0, int r1) {
         Sums s;
-        for (int y = r0; y < r1; ++y)
+        for (int i = 0; i < r1 - r0; ++i) {
+            const int y = upward ? r1 - 1 - i : r0 + i;
             for (int b = x0; b < x1; b += kBlock) rowFn(y, b, std::min(b + kBlock, x1), s);
-        parts[size_t(k)].value = s;
+        }
+        parts[size_t(chunk)].value = s;
     });
     Sums total;
     for (const auto& p : parts) total += p.value;
@@ -50,18 +58,37 @@ Sums sumRows(int y0, int y1, int x0, int x1, RowFn rowFn) {
 
 inline uint32_t on(const unsigned char* m, int x) { return m[x] != 0; }
 
+// Sum of |a[i] - b[i]| for i < n: sixteen bytes at a time by the sum-of-absolute-differences
+// instruction where there is one. b == nullptr stands for a row of the byte `level`.
+uint64_t absDiffSum(const unsigned char* a, const unsigned char* b, unsigned char level, int n) {
+    uint64_t sum = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    __m128i acc = _mm_setzero_si128();
+    const __m128i fill = _mm_set1_epi8(static_cast<char>(level));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = b ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)) : fill;
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(va, vb));
+    }
+    sum = uint64_t(_mm_cvtsi128_si64(acc)) + uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
+#endif
+    for (; i < n; ++i) sum += uint64_t(std::abs(int(a[i]) - int(b ? b[i] : level)));
+    return sum;
+}
+
 // Sum of v and count over a block, with or without the mask byte at the pixel.
 void addValues(const unsigned char* v, const unsigned char* m, int x0, int x1, Sums& s) {
-    uint32_t sum = 0, n = 0;
     if (!m) {
-        for (int x = x0; x < x1; ++x) sum += v[x];
-        n = uint32_t(x1 - x0);
-    } else {
-        for (int x = x0; x < x1; ++x) {
-            const uint32_t k = on(m, x);
-            sum += k * v[x];
-            n += k;
-        }
+        s.a += absDiffSum(v + x0, nullptr, 0, x1 - x0);
+        s.n += uint32_t(x1 - x0);
+        return;
+    }
+    uint32_t sum = 0, n = 0;
+    for (int x = x0; x < x1; ++x) {
+        const uint32_t k = on(m, x);
+        sum += k * v[x];
+        n += k;
     }
     s.a += sum;
     s.n += n;
@@ -70,32 +97,30 @@ void addValues(const unsigned char* v, const unsigned char* m, int x0, int x1, S
 // Sum of |v - mean| over a block.
 void addDeviations(const unsigned char* v, const unsigned char* m, int mean, int x0, int x1,
                    Sums& s) {
-    uint32_t sum = 0;
     if (!m) {
-        for (int x = x0; x < x1; ++x) sum += uint32_t(std::abs(int(v[x]) - mean));
-    } else {
-        for (int x = x0; x < x1; ++x) sum += on(m, x) * uint32_t(std::abs(int(v[x]) - mean));
+        s.a += absDiffSum(v + x0, nullptr, static_cast<unsigned char>(mean), x1 - x0);
+        return;
     }
+    uint32_t sum = 0;
+    for (int x = x0; x < x1; ++x) sum += on(m, x) * uint32_t(std::abs(int(v[x]) - mean));
     s.a += sum;
 }
 
 // Sum of |u[x - shift] - v[x]| (and of v[x] when bright) over a block; the mask bytes at both.
 void addDifferences(const unsigned char* u, const unsigned char* v, const unsigned char* mu,
                     const unsigned char* mv, int shift, bool bright, int x0, int x1, Sums& s) {
-    uint32_t sum = 0, sumV = 0, n = 0;
     if (!mu) {
-        for (int x = x0; x < x1; ++x) {
-            sum += uint32_t(std::abs(int(u[x - shift]) - int(v[x])));
-            sumV += v[x];
-        }
-        n = uint32_t(x1 - x0);
-    } else {
-        for (int x = x0; x < x1; ++x) {
-            const uint32_t k = on(mu, x - shift) & on(mv, x);
-            sum += k * uint32_t(std::abs(int(u[x - shift]) - int(v[x])));
-            sumV += k * v[x];
-            n += k;
-        }
+        s.a += absDiffSum(u + x0 - shift, v + x0, 0, x1 - x0);
+        if (bright) s.b += absDiffSum(v + x0, nullptr, 0, x1 - x0);
+        s.n += uint32_t(x1 - x0);
+        return;
+    }
+    uint32_t sum = 0, sumV = 0, n = 0;
+    for (int x = x0; x < x1; ++x) {
+        const uint32_t k = on(mu, x - shift) & on(mv, x);
+        sum += k * uint32_t(std::abs(int(u[x - shift]) - int(v[x])));
+        sumV += k * v[x];
+        n += k;
     }
     s.a += sum;
     if (bright) s.b += sumV;
@@ -157,12 +182,12 @@ float CPxFocus::GetFocusValue(PXT_FocusMethod method, CRect& rect, unsigned char
 float CPxFocus::GetAbsVariation(CRect& rect, unsigned char** mask) {
     const CRect r = clip(rect);
     Rows v = m_ppRows;
-    const Sums values = sumRows(r.top, r.bottom, r.left, r.right, [&](int y, int x0, int x1, Sums& s) {
+    const Sums values = sumRows(r.top, r.bottom, r.left, r.right, upward(), [&](int y, int x0, int x1, Sums& s) {
         addValues(v[y], maskRow(mask, y), x0, x1, s);
     });
     if (values.n == 0) return 0.0f;
     const int mean = static_cast<int>(values.a / values.n);
-    const Sums dev = sumRows(r.top, r.bottom, r.left, r.right, [&](int y, int x0, int x1, Sums& s) {
+    const Sums dev = sumRows(r.top, r.bottom, r.left, r.right, upward(), [&](int y, int x0, int x1, Sums& s) {
         addDeviations(v[y], maskRow(mask, y), mean, x0, x1, s);
     });
     return static_cast<float>(dev.a) / static_cast<float>(values.n) * kInv255;
@@ -171,7 +196,7 @@ float CPxFocus::GetAbsVariation(CRect& rect, unsigned char** mask) {
 float CPxFocus::GetAbsGradient(CRect& rect, unsigned char** mask) {
     const CRect r = clip(rect);
     Rows v = m_ppRows;
-    const Sums s = sumRows(r.top + 1, r.bottom, r.left + 1, r.right, [&](int y, int x0, int x1, Sums& t) {
+    const Sums s = sumRows(r.top + 1, r.bottom, r.left + 1, r.right, upward(), [&](int y, int x0, int x1, Sums& t) {
         addDifferences(v[y - 1], v[y], maskRow(mask, y - 1), maskRow(mask, y), 1, false, x0, x1, t);
     });
     if (s.n == 0) return 0.0f;
@@ -181,7 +206,7 @@ float CPxFocus::GetAbsGradient(CRect& rect, unsigned char** mask) {
 float CPxFocus::GetAG_Bright(CRect& rect, unsigned char** mask) {
     const CRect r = clip(rect);
     Rows v = m_ppRows;
-    const Sums s = sumRows(r.top + 1, r.bottom, r.left, r.right, [&](int y, int x0, int x1, Sums& t) {
+    const Sums s = sumRows(r.top + 1, r.bottom, r.left, r.right, upward(), [&](int y, int x0, int x1, Sums& t) {
         addDifferences(v[y - 1], v[y], maskRow(mask, y - 1), maskRow(mask, y), 0, true, x0, x1, t);
     });
     if (s.n == 0) return 0.0f;
@@ -192,7 +217,7 @@ float CPxFocus::GetAG_Bright(CRect& rect, unsigned char** mask) {
 float CPxFocus::GetLaplacian(CRect& rect, unsigned char** mask) {
     const CRect r = clip(rect);
     Rows v = m_ppRows;
-    const Sums s = sumRows(r.top + 1, r.bottom - 1, r.left, r.right, [&](int y, int x0, int x1, Sums& t) {
+    const Sums s = sumRows(r.top + 1, r.bottom - 1, r.left, r.right, upward(), [&](int y, int x0, int x1, Sums& t) {
         addSecondDifferences(v[y - 1], v[y], v[y + 1], maskRow(mask, y - 1), maskRow(mask, y),
                              maskRow(mask, y + 1), x0, x1, t);
     });

@@ -73,6 +73,8 @@ public:
 private:
     // rect clipped to the raster (empty without one).
     CRect clip(const CRect& rect) const;
+    // True when row y + 1 lies below row y in memory (an image's bottom-up rows).
+    bool upward() const { return m_nHeight > 1 && m_ppRows[1] < m_ppRows[0]; }
 
     int32_t m_nHeight = 0;
     int32_t m_nWidth = 0;
