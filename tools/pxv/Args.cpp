@@ -48,6 +48,22 @@ const Option* findOption(const std::vector<Option>& options, const std::string& 
 
 }  // namespace
 
+AreaRect ParseArea(const std::string& text, const char* option) {
+    const std::string name(option);
+    int v[4];
+    size_t start = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t end = i < 3 ? text.find(',', start) : text.size();
+        if (end == std::string::npos) throw UsageError{name + " takes X,Y,W,H"};
+        v[i] = ParseInt(text.substr(start, end - start), option);
+        start = end + 1;
+    }
+    if (v[2] <= 0 || v[3] <= 0) throw UsageError{"the " + name + " width and height must be positive"};
+    const int64_t right = int64_t(v[0]) + v[2], bottom = int64_t(v[1]) + v[3];
+    if (right > INT32_MAX || bottom > INT32_MAX) throw UsageError{"the " + name + " rectangle is too large"};
+    return AreaRect{v[0], v[1], int(right), int(bottom)};
+}
+
 ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<Option>& options) {
     ParsedArgs parsed;
     bool optionsEnded = false;

@@ -107,6 +107,12 @@ std::string NoMemory(int64_t width, int64_t height);
 // Parses a whole decimal integer or raises UsageError naming the argument.
 int ParseInt(const std::string& text, const char* what);
 double ParseDouble(const std::string& text, const char* what);
+// The rectangle of an "X,Y,W,H" option value (width and height positive) as left, top, right,
+// bottom, or UsageError naming the option.
+struct AreaRect {
+    int left, top, right, bottom;
+};
+AreaRect ParseArea(const std::string& text, const char* option);
 
 // A command's arguments split by its option table: "--name value" and "--name=value" for
 // options with a value, "--name" for flags; "--" ends options; "-" and negative numbers

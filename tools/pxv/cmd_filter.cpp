@@ -79,18 +79,8 @@ const std::vector<Option> kOptions = {
 };
 
 CRect parseArea(const std::string& text) {
-    int v[4];
-    size_t start = 0;
-    for (int i = 0; i < 4; ++i) {
-        const size_t end = i < 3 ? text.find(',', start) : text.size();
-        if (end == std::string::npos) throw UsageError{"--aoi takes X,Y,W,H"};
-        v[i] = ParseInt(text.substr(start, end - start), "--aoi");
-        start = end + 1;
-    }
-    if (v[2] <= 0 || v[3] <= 0) throw UsageError{"the --aoi width and height must be positive"};
-    const int64_t right = int64_t(v[0]) + v[2], bottom = int64_t(v[1]) + v[3];
-    if (right > INT32_MAX || bottom > INT32_MAX) throw UsageError{"the --aoi rectangle is too large"};
-    return CRect(v[0], v[1], int(right), int(bottom));
+    const AreaRect r = ParseArea(text, "--aoi");
+    return CRect(r.left, r.top, r.right, r.bottom);
 }
 
 int runFilter(const std::vector<std::string>& args) {
