@@ -237,6 +237,25 @@ int CProgressCtrl::SetPos(int nPos) {
     return previous;
 }
 
+int CProgressCtrl::SetStep(int nStep) {
+    return m_nStep.exchange(nStep, std::memory_order_relaxed);
+}
+
+int CProgressCtrl::StepIt() {
+    int previous;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        previous = m_nPos.load(std::memory_order_relaxed);
+        const long long next = static_cast<long long>(previous) + m_nStep.load(std::memory_order_relaxed);
+        const int lo = m_nLower < m_nUpper ? m_nLower : m_nUpper;
+        const int hi = m_nLower < m_nUpper ? m_nUpper : m_nLower;
+        const int pos = (next < lo || next > hi) ? m_nLower : static_cast<int>(next);
+        m_nPos.store(pos, std::memory_order_relaxed);
+    }
+    changed();
+    return previous;
+}
+
 BOOL CButton::Click() {
     return m_pDialog ? m_pDialog->PostCommand(m_nID) : FALSE;
 }

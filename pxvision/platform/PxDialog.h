@@ -166,6 +166,13 @@ public:
     // Moves to nPos, limited to the range; returns the previous position.
     int SetPos(int nPos);
     int GetPos() const { return m_nPos.load(std::memory_order_relaxed); }
+    // The amount StepIt advances by (10 until set); returns the previous step.
+    int SetStep(int nStep);
+    int GetStep() const { return m_nStep.load(std::memory_order_relaxed); }
+    // Advances the position by the step; a position that would leave the range starts over at
+    // the range's lower end, as a bar that has filled begins again. Returns the previous
+    // position.
+    int StepIt();
 
 private:
     static int clampTo(int v, int lo, int hi);
@@ -174,6 +181,7 @@ private:
     int m_nLower = 0;
     int m_nUpper = 100;
     std::atomic<int> m_nPos{0};
+    std::atomic<int> m_nStep{10};
 };
 
 // A push button the application can press.

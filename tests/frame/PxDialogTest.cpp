@@ -53,6 +53,30 @@ TEST(PxDialog, ProgressBarKeepsPositionInsideRange) {
     EXPECT_EQ(bar.GetPos(), 300);
 }
 
+TEST(PxDialog, ProgressBarStepsAndStartsOverPastItsRange) {
+    CProgressCtrl bar;
+    EXPECT_EQ(bar.GetStep(), 10);
+    bar.SetRange32(0, 25);
+    EXPECT_EQ(bar.StepIt(), 0);
+    EXPECT_EQ(bar.StepIt(), 10);
+    EXPECT_EQ(bar.GetPos(), 20);
+    EXPECT_EQ(bar.StepIt(), 20);  // 30 would leave the range: back to the start
+    EXPECT_EQ(bar.GetPos(), 0);
+    EXPECT_EQ(bar.SetStep(-3), 10);
+    bar.SetRange32(5, 9);
+    EXPECT_EQ(bar.StepIt(), 5);  // 2 lies below the range
+    EXPECT_EQ(bar.GetPos(), 5);
+    bar.SetStep(4);
+    bar.StepIt();
+    EXPECT_EQ(bar.GetPos(), 9);  // the upper end itself is inside
+
+    CountingDialog dlg;  // a step is a change the dialog's view hears of
+    ASSERT_TRUE(dlg.Create(7, nullptr));
+    const int before = dlg.changes;
+    dlg.bar.StepIt();
+    EXPECT_EQ(dlg.changes, before + 1);
+}
+
 TEST(PxDialog, ButtonPressOnTheDialogsThreadRunsAtOnce) {
     CButton loose;
     EXPECT_FALSE(loose.Click());  // not in a dialog
