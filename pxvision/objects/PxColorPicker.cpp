@@ -140,16 +140,27 @@ int CPxColorPicker::SelectGlobal(CPoint p) {
     return 1;
 }
 
+void CPxColorPicker::startVisited(CPxBImage& visited) const {
+    // Marked outside the area from the start, so the fill tests one byte less per pixel; the
+    // mask is read once here instead of at every test.
+    visited.Create(m_pSource->Width(), m_pSource->Height(), 0);
+    for (int y = 0; y < visited.Height(); ++y) {
+        const BYTE* m = m_AOIMask.GetLineData(y);
+        BYTE* v = visited.GetLineData(y);
+        for (int x = 0; x < visited.Width(); ++x) v[x] = m[x] ? 0 : 255;
+    }
+}
+
 int CPxColorPicker::fill(CPxBImage* result, CPxBImage* visited, CPoint seed,
                          const CPoint* examine, int examineCount, PXT_IPNeighbor nb,
-                         unsigned char value) {
+                         unsigned char value, bool visitedHasArea) {
     const int bytes = pixelBytes();
     if (!bytes || !fitsSource(result) || !fitsSource(visited) || !fitsSource(&m_AOIMask) ||
         !inArea(seed))
         return 0;
     px::detail::FillImages img;
     img.src = m_pSource->Get2DData();
-    img.mask = m_AOIMask.Get2DData();
+    img.mask = visitedHasArea ? nullptr : m_AOIMask.Get2DData();
     img.visited = visited->Get2DData();
     img.result = result->Get2DData();
     img.w = m_pSource->Width();
@@ -163,14 +174,14 @@ int CPxColorPicker::SelectContiguous(CPoint p) {
     if (!inArea(p) || !fitsSource(m_pResult)) return 0;
     if (!SetBound(p)) return 0;
     CPxBImage visited;
-    visited.Create(m_pSource->Width(), m_pSource->Height(), 1);
+    startVisited(visited);
     m_Queue.RemoveAll();
-    return fill(m_pResult, &visited, p, nullptr, 0, m_Neighbor, m_ObValue);
+    return fill(m_pResult, &visited, p, nullptr, 0, m_Neighbor, m_ObValue, true);
 }
 
 int CPxColorPicker::SelectContiguous(CPxBImage* result, CPxBImage* visited, CPoint seed,
                                      PXT_IPNeighbor nb, unsigned char value) {
-    return fill(result, visited, seed, nullptr, 0, nb, value);
+    return fill(result, visited, seed, nullptr, 0, nb, value, false);
 }
 
 int CPxColorPicker::SelectContiguous(CPxBImage* result, CArray<CPoint, CPoint>* points,
@@ -183,9 +194,9 @@ int CPxColorPicker::SelectContiguous(CPxBImage* result, CArray<CPoint, CPoint>* 
     for (int i = 0; i + 1 < points->GetSize(); ++i)
         if (inArea((*points)[i])) examine.push_back((*points)[i]);
     CPxBImage visited;
-    visited.Create(m_pSource->Width(), m_pSource->Height(), 1);
+    startVisited(visited);
     return fill(result, &visited, (*points)[points->GetSize() - 1], examine.data(),
-                int(examine.size()), nb, value);
+                int(examine.size()), nb, value, true);
 }
 
 int CPxColorPicker::SelectContiguous(CPxBImage* result, CPxBImage* visited, CPoint* points,
@@ -197,7 +208,7 @@ int CPxColorPicker::SelectContiguous(CPxBImage* result, CPxBImage* visited, CPoi
     for (int i = 0; i < count; ++i) {
         if (!inArea(points[i]) || !SetBound(points[i])) continue;
         m_Queue.RemoveAll();
-        fill(result, visited, points[i], nullptr, 0, nb, value);
+        fill(result, visited, points[i], nullptr, 0, nb, value, false);
     }
     return 1;
 }

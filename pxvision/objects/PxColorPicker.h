@@ -149,9 +149,12 @@ private:
     bool inArea(CPoint p) const;
     // Created at the source's size.
     bool fitsSource(const CPxImage* image) const;
-    // The fill into result / visited (both checked) from seed, after examining `examine`.
+    // A visited mask of the source's size, marked (255) outside the area and 0 inside.
+    void startVisited(CPxBImage& visited) const;
+    // The fill into result / visited (both checked) from seed, after examining `examine`;
+    // visitedHasArea: visited came from startVisited, so the area mask need not be read.
     int fill(CPxBImage* result, CPxBImage* visited, CPoint seed, const CPoint* examine,
-             int examineCount, PXT_IPNeighbor nb, unsigned char value);
+             int examineCount, PXT_IPNeighbor nb, unsigned char value, bool visitedHasArea);
     void afterRow();
 
     CPxImage* m_pSource;

@@ -12,11 +12,15 @@
 
 namespace px::detail {
 
-// Row y, columns [x0, x1).
+// A marked run: row y, columns [x0, x1), found from the run [px0, px1) of row y - dy (dy
+// +1 or -1; an empty parent range for runs that started a fill).
 struct FillRun {
     int32_t y;
     int32_t x0;
     int32_t x1;
+    int32_t dy;
+    int32_t px0;
+    int32_t px1;
 };
 
 class PX_API RunQueue {
@@ -28,9 +32,21 @@ public:
     RunQueue& operator=(const RunQueue&) = delete;
     ~RunQueue();
 
-    void Push(const FillRun& run);
+    void Push(const FillRun& run) {
+        if (!m_pTail || m_nTailPos == kBlockNodes) addBlock();
+        m_pTail->nodes[m_nTailPos++] = run;
+        ++m_nCount;
+    }
     // Takes the run at the head; false when empty.
-    bool Pop(FillRun& run);
+    bool Pop(FillRun& run) {
+        if (m_nCount == 0) return false;
+        run = m_pHead->nodes[m_nHeadPos++];
+        if (--m_nCount == 0)
+            RemoveAll();
+        else if (m_nHeadPos == kBlockNodes)
+            dropHead();
+        return true;
+    }
     bool IsEmpty() const { return m_nCount == 0; }
     // Empties the queue, keeping its blocks for reuse.
     void RemoveAll();
@@ -40,7 +56,10 @@ private:
         FillRun nodes[kBlockNodes];
         Block* next;
     };
-    Block* takeBlock();
+    // A block at the tail (from the free list when it has one).
+    void addBlock();
+    // The emptied head block goes to the free list.
+    void dropHead();
     void recycle(Block* b);
 
     Block* m_pHead = nullptr;
@@ -52,7 +71,8 @@ private:
 };
 
 // What one fill works on: rows of the source, the area mask, the visited mask and the result,
-// all at least w x h; the three acceptance tables.
+// all at least w x h; the three acceptance tables. A null mask: the visited mask is closed
+// (non-zero) outside the area already.
 struct FillImages {
     const uint8_t* const* src;
     const uint8_t* const* mask;
