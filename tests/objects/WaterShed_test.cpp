@@ -19,6 +19,13 @@ void Disc(CPxBImage& img, int cx, int cy, int r) {
             if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) img.SetAt(x, y, 255);
 }
 
+// A w x h image with the rectangle r set to 255.
+void Box(CPxBImage& img, int w, int h, CRect r) {
+    img.Create(w, h, 1);
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) img.SetAt(x, y, 255);
+}
+
 bool SameBytes(const CPxBImage& a, const CPxBImage& b) {
     if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
     for (int y = 0; y < a.Height(); ++y)
@@ -150,9 +157,7 @@ TEST(WaterShed, ObjectsAlreadyApartEndAfterOneGrowingStep) {
 TEST(WaterShed, ProgressBarStepsPerIterationAndGrowingStep) {
     // A 15 x 15 square loses one ring per layer and gains one per growing step.
     CPxBImage img;
-    img.Create(25, 25, 1);
-    for (int y = 5; y < 20; ++y)
-        for (int x = 5; x < 20; ++x) img.SetAt(x, y, 255);
+    Box(img, 25, 25, CRect(5, 5, 20, 20));
     const CPxBImage before(img);
     CountingBar bar;
     CPxWaterShed ws;
@@ -172,9 +177,7 @@ TEST(WaterShed, DispatchesOneWaitingMessagePerStep) {
     int handled = -1;
     std::thread([&] {
         CPxBImage img;
-        img.Create(25, 25, 1);
-        for (int y = 5; y < 20; ++y)
-            for (int x = 5; x < 20; ++x) img.SetAt(x, y, 255);
+        Box(img, 25, 25, CRect(5, 5, 20, 20));
         int seen = 0;
         px::SetThreadMessageHandler([&](const MSG&) { return LRESULT(++seen); });
         for (int i = 0; i < 20; ++i) PostThreadMessage(GetCurrentThreadId(), WM_USER, 0, 0);
@@ -189,9 +192,7 @@ TEST(WaterShed, DispatchesOneWaitingMessagePerStep) {
 
 TEST(WaterShed, AreaMaskBandCountsAsOutside) {
     CPxBImage img;
-    img.Create(40, 20, 1);
-    for (int y = 3; y < 17; ++y)
-        for (int x = 2; x < 38; ++x) img.SetAt(x, y, 255);
+    Box(img, 40, 20, CRect(2, 3, 38, 17));
     const CPxBImage before(img);
     CPxBImage area;
     area.Create(40, 20, 0);
