@@ -117,12 +117,7 @@ bool ForEachSpanRow(CPxImageInfo& info, const AOISpans& spans, Span&& span,
         [&](int y) {
             bool go = true;
             spans.ForEachSpan(y, [&](int x0, int x1) {
-                if (!go) return;
-                if constexpr (std::is_same_v<decltype(span(y, x0, x1)), bool>) {
-                    go = span(y, x0, x1);
-                } else {
-                    span(y, x0, x1);
-                }
+                if (go) go = detail::callGoesOn(span, y, x0, x1);
             });
             return go;
         },

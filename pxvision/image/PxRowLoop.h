@@ -51,6 +51,20 @@
 
 namespace px {
 
+namespace detail {
+// Calls f(args...) and answers whether the loop may go on: f's own bool, or true for a void f.
+// Row and span bodies may return either.
+template <class F, class... A>
+bool callGoesOn(F& f, A... args) {
+    if constexpr (std::is_same_v<decltype(f(args...)), bool>) {
+        return f(args...);
+    } else {
+        f(args...);
+        return true;
+    }
+}
+}  // namespace detail
+
 // Which steps of the protocol a call to ForEachRow performs. An operator that runs several
 // passes over the rows publishes the total once (BeginRows), runs each pass with kRowsOnly and
 // writes the mark once (EndRows); a dispatcher that resets progress itself uses kRowsAndEnd.
@@ -91,13 +105,9 @@ bool ForEachRow(CPxImageInfo& info, int top, int bottom, Body&& body, unsigned s
             complete = false;
             break;
         }
-        if constexpr (std::is_same_v<decltype(body(y)), bool>) {
-            if (!body(y)) {
-                complete = false;
-                break;
-            }
-        } else {
-            body(y);
+        if (!detail::callGoesOn(body, y)) {
+            complete = false;
+            break;
         }
     }
     if (steps & kRowsEnd) EndRows(info, rows);
@@ -154,11 +164,7 @@ bool runClaimedRows(CPxImageInfo& info, int b, int e, bool downward, Body& body,
             claims.Close();
             complete.store(false, std::memory_order_relaxed);
         }
-        if constexpr (std::is_same_v<decltype(body(y)), bool>) {
-            if (!body(y)) return false;
-        } else {
-            body(y);
-        }
+        if (!detail::callGoesOn(body, y)) return false;
     }
     return true;
 }
@@ -270,12 +276,7 @@ bool ForEachMaskedRow(CPxImageInfo& info, const CRect& rect, const CPxImage& mas
         [&](int y) {
             bool go = true;
             ForEachSpan(mask.GetLineData(y), rect.left, rect.right, [&](int x0, int x1) {
-                if (!go) return;
-                if constexpr (std::is_same_v<decltype(span(y, x0, x1)), bool>) {
-                    go = span(y, x0, x1);
-                } else {
-                    span(y, x0, x1);
-                }
+                if (go) go = detail::callGoesOn(span, y, x0, x1);
             });
             return go;
         },
