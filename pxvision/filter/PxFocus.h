@@ -18,7 +18,9 @@
 
 class CPxImage;
 
-enum PXT_FocusMethod {
+// The underlying type is int, so that any value may be passed (values other than 0 .. 4 measure
+// the Laplacian).
+enum PXT_FocusMethod : int {
     PXFM_ABS_GRADIENT = 0,    // GetAbsGradient
     PXFM_AG_BRIGHT = 1,       // GetAG_Bright
     PXFM_ABS_VARIATION = 2,   // GetAbsVariation
