@@ -76,6 +76,8 @@ TEST(DibObject, ThreeByTwoFileIs78BytesAndRoundTripsThroughAFile) {
     EXPECT_EQ(dib.NumColors(), 0);
     EXPECT_EQ(dib.GetRowBytes(), 12u);
     EXPECT_EQ(WriteBytes(dib), bmp);
+    CSharedFile mem;
+    EXPECT_EQ(dib.Write(mem), 78u);
 
     const std::string path = TempPath("a.bmp");
     ASSERT_EQ(dib.Save(path.c_str()), 1);
