@@ -49,7 +49,8 @@ CPxImage Background(PXT_ColorModel model, int side) {
 
 void BM_ShadingMemcpy(benchmark::State& state) {
     pxbench::BothOnThreads threads(int(state.range(0)));
-    const CPxImage src = pxbench::MakeImage(PXCM_GRAY8, kShadingSide, kShadingSide, pxbench::kScene);
+    const CPxImage src =
+        pxbench::MakeImage(PXCM_GRAY8, kShadingSide, kShadingSide, pxbench::kScene);
     pxbench::MemcpyBaseline(state, src, state.range(0) > 1);
 }
 BENCHMARK(BM_ShadingMemcpy)->Apply(pxbench::ThreadFigures);
@@ -72,7 +73,8 @@ void Shading(benchmark::State& state, PXT_ColorModel model) {
         cv::absdiff(d.mat, theirsOut, diff);
         double worst = 0;
         cv::minMaxLoc(diff.reshape(1), nullptr, &worst);
-        return worst <= 1 ? std::string() : "shading differs from cv::divide by " + std::to_string(worst);
+        return worst <= 1 ? std::string()
+                          : "shading differs from cv::divide by " + std::to_string(worst);
     };
     pxbench::SideBySide(state, pxbench::Pixels(src), ours, theirs, check);
 #else
@@ -82,8 +84,12 @@ void Shading(benchmark::State& state, PXT_ColorModel model) {
 #endif
 }
 
-void BM_Shading(benchmark::State& state) { Shading(state, PXCM_GRAY8); }
-void BM_ShadingRGB(benchmark::State& state) { Shading(state, PXCM_RGB24); }
+void BM_Shading(benchmark::State& state) {
+    Shading(state, PXCM_GRAY8);
+}
+void BM_ShadingRGB(benchmark::State& state) {
+    Shading(state, PXCM_RGB24);
+}
 BENCHMARK(BM_Shading)->Apply(pxbench::ThreadFigures);
 BENCHMARK(BM_ShadingRGB)->Apply(pxbench::ThreadFigures);
 
@@ -150,9 +156,15 @@ void Focus(benchmark::State& state, Measure measure) {
 #endif
 }
 
-void BM_FocusLaplacian(benchmark::State& state) { Focus(state, kLaplacian); }
-void BM_FocusGradient(benchmark::State& state) { Focus(state, kGradient); }
-void BM_FocusVariation(benchmark::State& state) { Focus(state, kVariation); }
+void BM_FocusLaplacian(benchmark::State& state) {
+    Focus(state, kLaplacian);
+}
+void BM_FocusGradient(benchmark::State& state) {
+    Focus(state, kGradient);
+}
+void BM_FocusVariation(benchmark::State& state) {
+    Focus(state, kVariation);
+}
 BENCHMARK(BM_FocusLaplacian)->Apply(pxbench::ThreadFigures);
 BENCHMARK(BM_FocusGradient)->Apply(pxbench::ThreadFigures);
 BENCHMARK(BM_FocusVariation)->Apply(pxbench::ThreadFigures);

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size) std::memcpy(GlobalLock(block), data, size);
     CPxDib dib;
     const DWORD got = dib.ReadFromHandle(block);
-    check(GlobalSize(block) == size && (size == 0 || std::memcmp(GlobalLock(block), data, size) == 0));
+    check(GlobalSize(block) == size &&
+          (size == 0 || std::memcmp(GlobalLock(block), data, size) == 0));
     GlobalFree(block);
     if (!got) {
         check(!dib.IsValid() && dib.GetBuf() == nullptr);

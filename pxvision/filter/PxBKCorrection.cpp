@@ -22,8 +22,8 @@
 
 namespace {
 
-[[gnu::always_inline]] inline void correctBytesImpl(uint8_t* d, const uint8_t* s,
-                                                    const uint8_t* b, int n, float level) {
+[[gnu::always_inline]] inline void correctBytesImpl(uint8_t* d, const uint8_t* s, const uint8_t* b,
+                                                    int n, float level) {
     for (int i = 0; i < n; ++i) {
         const float bf = static_cast<float>(b[i]);
         float ratio = level / bf;
@@ -47,7 +47,8 @@ __attribute__((target("avx2"))) inline __m128i correct8(__m128i s8, __m128i b8, 
     const __m256 ratio = _mm256_blendv_ps(_mm256_div_ps(level, bf), _mm256_set1_ps(256.0f), zero);
     const __m256 v = _mm256_min_ps(_mm256_mul_ps(ratio, sf), _mm256_set1_ps(255.0f));
     const __m256i i32 = _mm256_cvttps_epi32(v);
-    const __m128i i16 = _mm_packus_epi32(_mm256_castsi256_si128(i32), _mm256_extracti128_si256(i32, 1));
+    const __m128i i16 =
+        _mm_packus_epi32(_mm256_castsi256_si128(i32), _mm256_extracti128_si256(i32, 1));
     return _mm_packus_epi16(i16, i16);
 }
 

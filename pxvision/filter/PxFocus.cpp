@@ -56,7 +56,9 @@ Sums sumRows(int y0, int y1, int x0, int x1, bool upward, RowFn rowFn) {
     return total;
 }
 
-inline uint32_t on(const unsigned char* m, int x) { return m[x] != 0; }
+inline uint32_t on(const unsigned char* m, int x) {
+    return m[x] != 0;
+}
 
 // Sum of |a[i] - b[i]| for i < n: sixteen bytes at a time by the sum-of-absolute-differences
 // instruction where there is one. b == nullptr stands for a row of the byte `level`.
@@ -71,7 +73,8 @@ uint64_t absDiffSum(const unsigned char* a, const unsigned char* b, unsigned cha
         const __m128i vb = b ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)) : fill;
         acc = _mm_add_epi64(acc, _mm_sad_epu8(va, vb));
     }
-    sum = uint64_t(_mm_cvtsi128_si64(acc)) + uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
+    sum = uint64_t(_mm_cvtsi128_si64(acc)) +
+          uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
 #endif
     for (; i < n; ++i) sum += uint64_t(std::abs(int(a[i]) - int(b ? b[i] : level)));
     return sum;
@@ -129,8 +132,8 @@ void addDifferences(const unsigned char* u, const unsigned char* v, const unsign
 
 // Sum of (a + c - 2 b)^2 over a block; the mask bytes at all three rows.
 void addSecondDifferences(const unsigned char* a, const unsigned char* b, const unsigned char* c,
-                          const unsigned char* ma, const unsigned char* mb,
-                          const unsigned char* mc, int x0, int x1, Sums& s) {
+                          const unsigned char* ma, const unsigned char* mb, const unsigned char* mc,
+                          int x0, int x1, Sums& s) {
     uint32_t sum = 0, n = 0;
     if (!ma) {
         for (int x = x0; x < x1; ++x) {
@@ -150,7 +153,9 @@ void addSecondDifferences(const unsigned char* a, const unsigned char* b, const 
     s.n += n;
 }
 
-const unsigned char* maskRow(Rows mask, int y) { return mask ? mask[y] : nullptr; }
+const unsigned char* maskRow(Rows mask, int y) {
+    return mask ? mask[y] : nullptr;
+}
 
 }  // namespace
 
@@ -168,12 +173,24 @@ float CPxFocus::GetFocusValue(PXT_FocusMethod method, CRect& rect, unsigned char
     if (!m_ppRows || m_nWidth <= 0 || m_nHeight <= 0) return 0.0f;
     float value;
     switch (method) {
-        case PXFM_ABS_GRADIENT: value = GetAbsGradient(rect, mask); break;
-        case PXFM_AG_BRIGHT: value = GetAG_Bright(rect, mask); break;
-        case PXFM_ABS_VARIATION: value = GetAbsVariation(rect, mask); break;
-        case PXFM_AV_DIVISION: value = GetAV_Division(rect, mask, 3, 3); break;
-        case PXFM_HIST_VARIATION: value = GetHistVariation(rect, mask); break;
-        default: value = GetLaplacian(rect, mask); break;
+        case PXFM_ABS_GRADIENT:
+            value = GetAbsGradient(rect, mask);
+            break;
+        case PXFM_AG_BRIGHT:
+            value = GetAG_Bright(rect, mask);
+            break;
+        case PXFM_ABS_VARIATION:
+            value = GetAbsVariation(rect, mask);
+            break;
+        case PXFM_AV_DIVISION:
+            value = GetAV_Division(rect, mask, 3, 3);
+            break;
+        case PXFM_HIST_VARIATION:
+            value = GetHistVariation(rect, mask);
+            break;
+        default:
+            value = GetLaplacian(rect, mask);
+            break;
     }
     if (!mask && m_fMaxFocus == -1.0f) m_fMaxFocus = value;
     return value;
@@ -182,23 +199,26 @@ float CPxFocus::GetFocusValue(PXT_FocusMethod method, CRect& rect, unsigned char
 float CPxFocus::GetAbsVariation(CRect& rect, unsigned char** mask) {
     const CRect r = clip(rect);
     Rows v = m_ppRows;
-    const Sums values = sumRows(r.top, r.bottom, r.left, r.right, upward(), [&](int y, int x0, int x1, Sums& s) {
-        addValues(v[y], maskRow(mask, y), x0, x1, s);
-    });
+    const Sums values = sumRows(
+        r.top, r.bottom, r.left, r.right, upward(),
+        [&](int y, int x0, int x1, Sums& s) { addValues(v[y], maskRow(mask, y), x0, x1, s); });
     if (values.n == 0) return 0.0f;
     const int mean = static_cast<int>(values.a / values.n);
-    const Sums dev = sumRows(r.top, r.bottom, r.left, r.right, upward(), [&](int y, int x0, int x1, Sums& s) {
-        addDeviations(v[y], maskRow(mask, y), mean, x0, x1, s);
-    });
+    const Sums dev =
+        sumRows(r.top, r.bottom, r.left, r.right, upward(), [&](int y, int x0, int x1, Sums& s) {
+            addDeviations(v[y], maskRow(mask, y), mean, x0, x1, s);
+        });
     return static_cast<float>(dev.a) / static_cast<float>(values.n) * kInv255;
 }
 
 float CPxFocus::GetAbsGradient(CRect& rect, unsigned char** mask) {
     const CRect r = clip(rect);
     Rows v = m_ppRows;
-    const Sums s = sumRows(r.top + 1, r.bottom, r.left + 1, r.right, upward(), [&](int y, int x0, int x1, Sums& t) {
-        addDifferences(v[y - 1], v[y], maskRow(mask, y - 1), maskRow(mask, y), 1, false, x0, x1, t);
-    });
+    const Sums s = sumRows(r.top + 1, r.bottom, r.left + 1, r.right, upward(),
+                           [&](int y, int x0, int x1, Sums& t) {
+                               addDifferences(v[y - 1], v[y], maskRow(mask, y - 1),
+                                              maskRow(mask, y), 1, false, x0, x1, t);
+                           });
     if (s.n == 0) return 0.0f;
     return static_cast<float>(s.a) / static_cast<float>(s.n) * kInv255;
 }
@@ -206,9 +226,11 @@ float CPxFocus::GetAbsGradient(CRect& rect, unsigned char** mask) {
 float CPxFocus::GetAG_Bright(CRect& rect, unsigned char** mask) {
     const CRect r = clip(rect);
     Rows v = m_ppRows;
-    const Sums s = sumRows(r.top + 1, r.bottom, r.left, r.right, upward(), [&](int y, int x0, int x1, Sums& t) {
-        addDifferences(v[y - 1], v[y], maskRow(mask, y - 1), maskRow(mask, y), 0, true, x0, x1, t);
-    });
+    const Sums s = sumRows(r.top + 1, r.bottom, r.left, r.right, upward(),
+                           [&](int y, int x0, int x1, Sums& t) {
+                               addDifferences(v[y - 1], v[y], maskRow(mask, y - 1),
+                                              maskRow(mask, y), 0, true, x0, x1, t);
+                           });
     if (s.n == 0) return 0.0f;
     const float n = static_cast<float>(s.n);
     return static_cast<float>(s.a) / n * static_cast<float>(s.b) / n * kInv255;
@@ -217,10 +239,11 @@ float CPxFocus::GetAG_Bright(CRect& rect, unsigned char** mask) {
 float CPxFocus::GetLaplacian(CRect& rect, unsigned char** mask) {
     const CRect r = clip(rect);
     Rows v = m_ppRows;
-    const Sums s = sumRows(r.top + 1, r.bottom - 1, r.left, r.right, upward(), [&](int y, int x0, int x1, Sums& t) {
-        addSecondDifferences(v[y - 1], v[y], v[y + 1], maskRow(mask, y - 1), maskRow(mask, y),
-                             maskRow(mask, y + 1), x0, x1, t);
-    });
+    const Sums s = sumRows(
+        r.top + 1, r.bottom - 1, r.left, r.right, upward(), [&](int y, int x0, int x1, Sums& t) {
+            addSecondDifferences(v[y - 1], v[y], v[y + 1], maskRow(mask, y - 1), maskRow(mask, y),
+                                 maskRow(mask, y + 1), x0, x1, t);
+        });
     if (s.n == 0) return 0.0f;
     return static_cast<float>(s.a) / static_cast<float>(s.n) * kInv255;
 }

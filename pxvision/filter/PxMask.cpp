@@ -7,7 +7,9 @@
 
 CPxMask::CPxMask() : m_Rect(0, 0, 0, 0) {}
 
-CPxMask::CPxMask(const CPxMask& other) : m_Rect(0, 0, 0, 0) { copyFrom(other); }
+CPxMask::CPxMask(const CPxMask& other) : m_Rect(0, 0, 0, 0) {
+    copyFrom(other);
+}
 
 CPxMask& CPxMask::operator=(const CPxMask& other) {
     if (this != &other) copyFrom(other);

@@ -57,22 +57,29 @@ bool validDepthAndCompression(const BITMAPINFOHEADER& h) {
     const int bits = h.biBitCount;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
     switch (h.biCompression) {
-        case BI_RGB: return true;
-        case BI_BITFIELDS: return bits == 16 || bits == 32;
-        case BI_RLE8: return bits == 8 && h.biHeight > 0;
-        case BI_RLE4: return bits == 4 && h.biHeight > 0;
-        default: return false;
+        case BI_RGB:
+            return true;
+        case BI_BITFIELDS:
+            return bits == 16 || bits == 32;
+        case BI_RLE8:
+            return bits == 8 && h.biHeight > 0;
+        case BI_RLE4:
+            return bits == 4 && h.biHeight > 0;
+        default:
+            return false;
     }
 }
 
 // False for a bitmap whose header, offset or sizes do not fit the `available` bytes that the
 // file holds from the bitmap's start.
-bool planLayout(const BITMAPFILEHEADER& fh, const BITMAPINFOHEADER& h, uint64_t available, Layout& out) {
+bool planLayout(const BITMAPFILEHEADER& fh, const BITMAPINFOHEADER& h, uint64_t available,
+                Layout& out) {
     const uint64_t offset = fh.bfOffBits;
     if (offset < kFileHeader + kInfoHeader || offset > available) return false;
     const DWORD size = h.biSize;
     if (size != 40 && size != 52 && size != 56 && size != 108 && size != 124) return false;
-    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN || !validDepthAndCompression(h))
+    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN ||
+        !validDepthAndCompression(h))
         return false;
     if (h.biBitCount <= 8 && h.biClrUsed > (DWORD(1) << h.biBitCount)) return false;
     const uint64_t masks = (h.biCompression == BI_BITFIELDS && size == 40) ? 12 : 0;
@@ -96,9 +103,13 @@ BYTE* allocZeroed(size_t n) {
 
 CPxDib::CPxDib() = default;
 
-CPxDib::CPxDib(const CPxDib& other) : CObject() { *this = other; }
+CPxDib::CPxDib(const CPxDib& other) : CObject() {
+    *this = other;
+}
 
-CPxDib::~CPxDib() { Free(); }
+CPxDib::~CPxDib() {
+    Free();
+}
 
 void CPxDib::Free() {
     delete[] m_pBits;
@@ -110,7 +121,9 @@ void CPxDib::Free() {
     m_dwRowBytes = m_dwHeaderBytes = m_dwBitsBytes = 0;
 }
 
-int CPxDib::Width() const { return m_pBMI ? m_pBMI->bmiHeader.biWidth : 0; }
+int CPxDib::Width() const {
+    return m_pBMI ? m_pBMI->bmiHeader.biWidth : 0;
+}
 
 int CPxDib::Height() const {
     if (!m_pBMI) return 0;
@@ -123,20 +136,27 @@ int CPxDib::NumColors() const {
     const BITMAPINFOHEADER& h = m_pBMI->bmiHeader;
     if (h.biClrUsed) return static_cast<int>(std::min<DWORD>(h.biClrUsed, INT32_MAX));
     switch (h.biBitCount) {
-        case 1: return 2;
-        case 4: return 16;
-        case 8: return 256;
-        default: return 0;
+        case 1:
+            return 2;
+        case 4:
+            return 16;
+        case 8:
+            return 256;
+        default:
+            return 0;
     }
 }
 
 int CPxDib::PaletteSize() const {
-    return m_pBMI ? static_cast<int>(std::min<uint64_t>(colorTableBytes(m_pBMI->bmiHeader), INT32_MAX)) : 0;
+    return m_pBMI
+               ? static_cast<int>(std::min<uint64_t>(colorTableBytes(m_pBMI->bmiHeader), INT32_MAX))
+               : 0;
 }
 
 void CPxDib::SetAt24(int x, int y, tagRGBTRIPLE* color) {
     if (!m_pBMI || !color || m_pBMI->bmiHeader.biBitCount != 24 ||
-        m_pBMI->bmiHeader.biCompression != BI_RGB || x < 0 || y < 0 || x >= Width() || y >= Height())
+        m_pBMI->bmiHeader.biCompression != BI_RGB || x < 0 || y < 0 || x >= Width() ||
+        y >= Height())
         return;
     const bool topDown = m_pBMI->bmiHeader.biHeight < 0;
     const size_t row = size_t(topDown ? y : Height() - y - 1);
@@ -201,7 +221,8 @@ int CPxDib::Open(CString path) {
 
 int CPxDib::Save(CString path) {
     if (!m_pBMI) return 0;
-    return px::WriteFileAtomically(path.GetString(), [&](CFile& f) { return Write(f) != 0; }) ? 1 : 0;
+    return px::WriteFileAtomically(path.GetString(), [&](CFile& f) { return Write(f) != 0; }) ? 1
+                                                                                              : 0;
 }
 
 HGLOBAL CPxDib::CopyToHandle() {
@@ -249,11 +270,13 @@ int CPxDib::CreatePalette() {
     const BITMAPINFOHEADER& h = m_pBMI->bmiHeader;
     if (h.biBitCount > 8) return 1;
     const int count = NumColors();
-    std::unique_ptr<BYTE[]> block(new BYTE[sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * size_t(count)]);
+    std::unique_ptr<BYTE[]> block(
+        new BYTE[sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * size_t(count)]);
     auto* log = reinterpret_cast<LOGPALETTE*>(block.get());
     log->palVersion = 0x300;
     log->palNumEntries = WORD(count);
-    const RGBQUAD* table = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(m_pBMI) + h.biSize);
+    const RGBQUAD* table =
+        reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(m_pBMI) + h.biSize);
     for (int i = 0; i < count; ++i)
         log->palPalEntry[i] = PALETTEENTRY{table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, 0};
     delete m_pPalette;
@@ -290,8 +313,8 @@ int CPxDib::Paint(HDC dc, tagRECT* dst, tagRECT* src) {
     const int ySrc = topDown ? src->top : Height() - src->bottom;
     int result;
     if (dw == sw && dh == sh) {
-        result = SetDIBitsToDevice(dc, dst->left, dst->top, DWORD(sw), DWORD(sh), src->left, ySrc, 0,
-                                   UINT(Height()), m_pBits, m_pBMI, DIB_RGB_COLORS);
+        result = SetDIBitsToDevice(dc, dst->left, dst->top, DWORD(sw), DWORD(sh), src->left, ySrc,
+                                   0, UINT(Height()), m_pBits, m_pBMI, DIB_RGB_COLORS);
     } else {
         result = StretchDIBits(dc, dst->left, dst->top, dw, dh, src->left, ySrc, sw, sh, m_pBits,
                                m_pBMI, DIB_RGB_COLORS, SRCCOPY);

@@ -114,8 +114,8 @@ protected:
     int CreatePalette();
 
 private:
-    BYTE* m_pBits = nullptr;         // owned: pixel data, m_dwBitsBytes bytes
-    BITMAPINFO* m_pBMI = nullptr;    // owned: header block, m_dwHeaderBytes meaningful bytes
+    BYTE* m_pBits = nullptr;       // owned: pixel data, m_dwBitsBytes bytes
+    BITMAPINFO* m_pBMI = nullptr;  // owned: header block, m_dwHeaderBytes meaningful bytes
     DWORD m_dwRowBytes = 0;
     CPalette* m_pPalette = nullptr;  // owned
     DWORD m_dwHeaderBytes = 0;       // header, masks and colour table

@@ -23,7 +23,8 @@ struct PackedDib {
     explicit PackedDib(const CPxImage& image) {
         if (!image.CheckCreated()) return;
         const BITMAPINFOHEADER* h = image.GetBIH();
-        const size_t stride = size_t((uint64_t(h->biBitCount) * uint64_t(h->biWidth) + 31) / 32 * 4);
+        const size_t stride =
+            size_t((uint64_t(h->biBitCount) * uint64_t(h->biWidth) + 31) / 32 * 4);
         if (stride == image.GetDataWidthBytes()) {
             info = reinterpret_cast<const BITMAPINFO*>(h);
             bits = image.GetData();
@@ -36,7 +37,8 @@ struct PackedDib {
         std::memcpy(copy.data(), h, head);
         reinterpret_cast<BITMAPINFOHEADER*>(copy.data())->biSizeImage = DWORD(stride * rows);
         for (size_t k = 0; k < rows; ++k)  // stored rows, bottom-up in both
-            std::memcpy(copy.data() + head + k * stride, image.GetData() + k * image.GetDataWidthBytes(), rowBytes);
+            std::memcpy(copy.data() + head + k * stride,
+                        image.GetData() + k * image.GetDataWidthBytes(), rowBytes);
         info = reinterpret_cast<const BITMAPINFO*>(copy.data());
         bits = copy.data() + head;
     }
@@ -56,7 +58,8 @@ int CPxImage::Paint(CDC* dc, CRect& dst, CRect& src, int stretchMode) {
                                  dib.info, DIB_RGB_COLORS);
     }
     return StretchDIBits(dc->GetSafeHdc(), dst.left, dst.top, dst.Width(), dst.Height(), src.left,
-                         ySrc, src.Width(), src.Height(), dib.bits, dib.info, DIB_RGB_COLORS, SRCCOPY);
+                         ySrc, src.Width(), src.Height(), dib.bits, dib.info, DIB_RGB_COLORS,
+                         SRCCOPY);
 }
 
 int CPxImage::PaintAlpha(CDC* dc, CRect& dst, CRect& src, int opacity, int stretchMode) {
@@ -84,9 +87,11 @@ int CPxImage::GetBitmap(CBitmap& bitmap, CDC* dc) {
     return px::detail::CopyDIBToBitmap(bitmap, dc, dib.info, dib.bits);
 }
 
-int px::detail::CopyDIBToBitmap(CBitmap& bitmap, CDC* dc, const BITMAPINFO* info, const void* bits) {
+int px::detail::CopyDIBToBitmap(CBitmap& bitmap, CDC* dc, const BITMAPINFO* info,
+                                const void* bits) {
     if (!dc || !info) return 0;
-    HBITMAP made = CreateDIBitmap(dc->GetSafeHdc(), &info->bmiHeader, CBM_INIT, bits, info, DIB_RGB_COLORS);
+    HBITMAP made =
+        CreateDIBitmap(dc->GetSafeHdc(), &info->bmiHeader, CBM_INIT, bits, info, DIB_RGB_COLORS);
     if (!made) return 0;
     CBitmap intermediate;
     intermediate.Attach(made);  // released when this function returns

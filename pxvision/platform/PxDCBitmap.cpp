@@ -105,7 +105,9 @@ CPalette* CDC::SelectPalette(CPalette* palette, BOOL) {
     return previous;
 }
 
-UINT CDC::RealizePalette() { return static_cast<UINT>(m_paletteColors.size()); }
+UINT CDC::RealizePalette() {
+    return static_cast<UINT>(m_paletteColors.size());
+}
 
 int CDC::SetStretchBltMode(int mode) {
     if (mode < BLACKONWHITE || mode > HALFTONE) return 0;
@@ -127,11 +129,14 @@ BOOL CDC::AlphaBlend(int xDest, int yDest, int destWidth, int destHeight, CDC* s
     for (int y = 0; y < srcHeight; ++y)
         std::memcpy(&s[size_t(y) * srcWidth], src->GetRow(ySrc + y) + xSrc, size_t(srcWidth) * 4);
     const uint32_t a = blend.SourceConstantAlpha, na = 255 - a;
-    const int x0 = std::max(xDest, 0), x1 = int(std::min<int64_t>(int64_t{xDest} + destWidth, m_width));
-    const int y0 = std::max(yDest, 0), y1 = int(std::min<int64_t>(int64_t{yDest} + destHeight, m_height));
+    const int x0 = std::max(xDest, 0),
+              x1 = int(std::min<int64_t>(int64_t{xDest} + destWidth, m_width));
+    const int y0 = std::max(yDest, 0),
+              y1 = int(std::min<int64_t>(int64_t{yDest} + destHeight, m_height));
     std::vector<int> column(size_t(std::max(x1 - x0, 0)));
     for (int x = x0; x < x1; ++x)
-        column[size_t(x - x0)] = int((2 * int64_t(x - xDest) + 1) * srcWidth / (2 * int64_t(destWidth)));
+        column[size_t(x - x0)] =
+            int((2 * int64_t(x - xDest) + 1) * srcWidth / (2 * int64_t(destWidth)));
     for (int y = y0; y < y1; ++y) {
         const int sy = int((2 * int64_t(y - yDest) + 1) * srcHeight / (2 * int64_t(destHeight)));
         const DWORD* srow = &s[size_t(sy) * srcWidth];
@@ -140,7 +145,8 @@ BOOL CDC::AlphaBlend(int xDest, int yDest, int destWidth, int destHeight, CDC* s
             const DWORD sp = srow[column[size_t(x - x0)]], dp = drow[x];
             DWORD out = 0;
             for (int shift = 0; shift < 24; shift += 8) {
-                const uint32_t c = (((sp >> shift) & 0xFF) * a + ((dp >> shift) & 0xFF) * na + 127) / 255;
+                const uint32_t c =
+                    (((sp >> shift) & 0xFF) * a + ((dp >> shift) & 0xFF) * na + 127) / 255;
                 out |= c << shift;
             }
             drow[x] = out;
@@ -151,7 +157,9 @@ BOOL CDC::AlphaBlend(int xDest, int yDest, int destWidth, int destHeight, CDC* s
 
 // --- CBitmap
 
-CBitmap::~CBitmap() { DeleteObject(); }
+CBitmap::~CBitmap() {
+    DeleteObject();
+}
 
 DWORD* CBitmap::pixels() const {
     if (!m_data) return nullptr;
@@ -166,7 +174,8 @@ BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height) {
     return TRUE;
 }
 
-BOOL CBitmap::CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
+BOOL CBitmap::CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel,
+                           const void* bits) {
     if (planes != 1 || bitsPerPixel != 32 || !validBitmapSize(width, height)) return FALSE;
     DeleteObject();
     m_data = newBitmap(width, height);
@@ -207,14 +216,16 @@ int CBitmap::GetBitmap(BITMAP* bm) const {
 
 DWORD CBitmap::GetBitmapBits(DWORD count, void* bits) const {
     if (!m_data || !bits) return 0;
-    const DWORD n = static_cast<DWORD>(std::min<uint64_t>(count, uint64_t(m_data->width) * m_data->height * 4));
+    const DWORD n =
+        static_cast<DWORD>(std::min<uint64_t>(count, uint64_t(m_data->width) * m_data->height * 4));
     std::memcpy(bits, pixels(), n);
     return n;
 }
 
 DWORD CBitmap::SetBitmapBits(DWORD count, const void* bits) {
     if (!m_data || !bits) return 0;
-    const DWORD n = static_cast<DWORD>(std::min<uint64_t>(count, uint64_t(m_data->width) * m_data->height * 4));
+    const DWORD n =
+        static_cast<DWORD>(std::min<uint64_t>(count, uint64_t(m_data->width) * m_data->height * 4));
     std::memcpy(pixels(), bits, n);
     return n;
 }

@@ -24,7 +24,9 @@ struct Dib {
     COLORREF colors[256] = {};  // the colour table as surface colours (black beyond it)
 };
 
-bool readableDepth(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
+bool readableDepth(int bits) {
+    return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32;
+}
 
 void fillColors(Dib& d, const BITMAPINFO* info, UINT colorUse, const CDC& dc) {
     const BITMAPINFOHEADER& h = info->bmiHeader;
@@ -51,7 +53,8 @@ bool makeDib(Dib& d, const BITMAPINFO* info, const void* bits, UINT colorUse, co
     if (!info || !bits || (colorUse != DIB_RGB_COLORS && colorUse != DIB_PAL_COLORS)) return false;
     const BITMAPINFOHEADER& h = info->bmiHeader;
     if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biCompression != BI_RGB) return false;
-    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN || !readableDepth(h.biBitCount))
+    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN ||
+        !readableDepth(h.biBitCount))
         return false;
     d.width = h.biWidth;
     d.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
@@ -134,13 +137,15 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
                   UINT colorUse, DWORD rop) {
     CDC* dc = CDC::FromHandle(hdc);
     Dib d;
-    if (!dc || !dc->GetSafeHdc() || rop != SRCCOPY || !makeDib(d, info, bits, colorUse, *dc)) return 0;
+    if (!dc || !dc->GetSafeHdc() || rop != SRCCOPY || !makeDib(d, info, bits, colorUse, *dc))
+        return 0;
     if (destWidth <= 0 || destHeight <= 0 || srcWidth <= 0 || srcHeight <= 0) return 0;
     int64_t jb, je, ib, ie;
     visibleSpan(yDest, destHeight, dc->GetHeight(), jb, je);
     visibleSpan(xDest, destWidth, dc->GetWidth(), ib, ie);
     // The source columns inside the bitmap, decoded once per source row into `line`.
-    const int64_t cb = std::max<int64_t>(xSrc, 0), ce = std::min<int64_t>(int64_t(xSrc) + srcWidth, d.width);
+    const int64_t cb = std::max<int64_t>(xSrc, 0),
+                  ce = std::min<int64_t>(int64_t(xSrc) + srcWidth, d.width);
     if (ie <= ib || je <= jb || ce <= cb) return srcHeight;
     std::vector<int> column(size_t(ie - ib));
     for (int64_t i = ib; i < ie; ++i)
@@ -168,9 +173,11 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, cons
                        const BITMAPINFO* info, UINT colorUse) {
     CDC* dc = CDC::FromHandle(hdc);
     if (!dc || !dc->GetSafeHdc() || !header || header->biHeight == INT32_MIN) return nullptr;
-    const int width = header->biWidth, height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+    const int width = header->biWidth,
+              height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
     Dib d;
-    if ((init & CBM_INIT) && (!makeDib(d, info, bits, colorUse, *dc) || d.width != width || d.height != height))
+    if ((init & CBM_INIT) &&
+        (!makeDib(d, info, bits, colorUse, *dc) || d.width != width || d.height != height))
         return nullptr;
     CBitmap bitmap;
     if (!bitmap.CreateBitmap(width, height, 1, 32, nullptr)) return nullptr;

@@ -57,7 +57,7 @@ struct LOGPALETTE {
 
 // Description of a device-dependent bitmap.
 struct BITMAP {
-    LONG bmType;        // 0
+    LONG bmType;  // 0
     LONG bmWidth;
     LONG bmHeight;
     LONG bmWidthBytes;  // bytes per row: width x 4
@@ -172,8 +172,8 @@ PX_API int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
                          const BITMAPINFO* info, UINT colorUse, DWORD rop);
 // A device-dependent bitmap of the header's size, initialised from bits and info with
 // CBM_INIT (else black). Null for a null surface or a bitmap of a kind not read.
-PX_API HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init,
-                              const void* bits, const BITMAPINFO* info, UINT colorUse);
+PX_API HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                              const BITMAPINFO* info, UINT colorUse);
 // The surface's calls on its handle (see CDC).
 PX_API HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
 PX_API UINT RealizePalette(HDC dc);

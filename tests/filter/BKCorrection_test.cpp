@@ -7,8 +7,8 @@
 
 #include "pxvision/filter/PxBKCorrection.h"
 #include "pxvision/image/PxCpu.h"
-#include "tests/support/FilterTestSupport.h"
 #include "pxvision/image/PxParallel.h"
+#include "tests/support/FilterTestSupport.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ void ExpectOracle(const CPxImage& src, const CPxImage& oldDst, const CPxImage& d
             const bool correct = inRect && mask.GetAt(x, y) && bk.PtInImage(x, y);
             for (int c = 0; c < bpp; ++c) {
                 const int s = src.GetAt(x, y)[c];
-                const int expect = !inRect ? oldDst.GetAt(x, y)[c]
+                const int expect = !inRect   ? oldDst.GetAt(x, y)[c]
                                    : correct ? OracleByte(level, bk.GetAt(x, y)[c], s)
                                              : s;
                 ASSERT_EQ(dst.GetAt(x, y)[c], expect) << x << "," << y << " ch " << c;
@@ -62,7 +62,8 @@ void ExpectOracle(const CPxImage& src, const CPxImage& oldDst, const CPxImage& d
 
 TEST(BKCorrection, MatchesTheOracleOnEveryAreaAndFormat) {
     for (PXT_ColorModel model : {PXCM_GRAY8, PXCM_RGB24}) {
-        for (AreaKind kind : {AreaKind::kWhole, AreaKind::kRect, AreaKind::kRegion, AreaKind::kMask}) {
+        for (AreaKind kind :
+             {AreaKind::kWhole, AreaKind::kRect, AreaKind::kRegion, AreaKind::kMask}) {
             SCOPED_TRACE(pxtest::AreaName(kind));
             CPxImage src(model, 53, 37, 1), bk(model, 53, 37, 1);
             FillWithZeros(src, 1);

@@ -57,7 +57,8 @@ struct Oracle {
         int64_t sum = 0, n = 0;
         for (int y = r.top + 1; y < r.bottom; ++y)
             for (int x = r.left + 1; x < r.right; ++x)
-                if (on(x, y) && on(x - 1, y - 1)) sum += std::abs(v.at(x - 1, y - 1) - v.at(x, y)), ++n;
+                if (on(x, y) && on(x - 1, y - 1))
+                    sum += std::abs(v.at(x - 1, y - 1) - v.at(x, y)), ++n;
         return n ? float(sum) / float(n) * kInv255 : 0;
     }
     float agBright(CRect r) const {
@@ -150,8 +151,9 @@ TEST(Focus, MethodTableAndReferenceValue) {
     };
     Raster mask = RandomRaster(40, 30, 4, 2);
     CRect first(0, 0, 0, 0);
-    EXPECT_EQ(f.GetFocusValue(PXFM_LAPLACIAN, first, mask.table()), f.GetLaplacian(whole, mask.table()));
-    EXPECT_EQ(first, whole);  // the empty rectangle is replaced and written back
+    EXPECT_EQ(f.GetFocusValue(PXFM_LAPLACIAN, first, mask.table()),
+              f.GetLaplacian(whole, mask.table()));
+    EXPECT_EQ(first, whole);            // the empty rectangle is replaced and written back
     EXPECT_EQ(f.GetMaxFocus(), -1.0f);  // masked calls do not set the reference
     for (const auto& c : table) {
         CRect r(0, 0, 0, 0);

@@ -1,15 +1,14 @@
 // CPxDib: the file form and its round trips (file, memory handle, archive), hostile files,
 // top-down, run-length and long-header files kept as read, copies, the palette and drawing.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <memory>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,7 +33,8 @@ std::vector<BYTE> BmpOf(PXT_ColorModel model, int w, int h, unsigned seed) {
     CPxImage img(model, w, h, 1);
     pxtest::FillRandom(img, seed);
     if (img.GetBitCount() == 8)
-        for (int i = 0; i < 256; ++i) img.GetPalette()[i] = RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i * 3), 0};
+        for (int i = 0; i < 256; ++i)
+            img.GetPalette()[i] = RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i * 3), 0};
     return saveToMemory(img);
 }
 
@@ -54,7 +54,8 @@ std::vector<BYTE> WriteBytes(CPxDib& dib) {
 }
 
 bool SameDib(const CPxDib& a, const CPxDib& b) {
-    if (a.IsValid() != b.IsValid() || a.Width() != b.Width() || a.Height() != b.Height()) return false;
+    if (a.IsValid() != b.IsValid() || a.Width() != b.Width() || a.Height() != b.Height())
+        return false;
     if (!a.IsValid()) return true;
     const size_t bytes = size_t(a.GetRowBytes()) * a.Height();
     return std::memcmp(a.GetBIH(), b.GetBIH(), 40 + 4 * size_t(a.NumColors())) == 0 &&
@@ -62,7 +63,9 @@ bool SameDib(const CPxDib& a, const CPxDib& b) {
 }
 
 std::string TempPath(const char* name) {
-    return (std::filesystem::temp_directory_path() / (std::string("pxv_dib_") + std::to_string(getpid()) + name)).string();
+    return (std::filesystem::temp_directory_path() /
+            (std::string("pxv_dib_") + std::to_string(getpid()) + name))
+        .string();
 }
 
 TEST(DibObject, ThreeByTwoFileIs78BytesAndRoundTripsThroughAFile) {
@@ -148,18 +151,25 @@ TEST(DibObject, HostileFilesAreRefusedAndLeaveItInvalid) {
         {"offset beyond the file", [](std::vector<BYTE>& f) { put<DWORD>(f, kOffBits, 1000); }},
         {"core header", [](std::vector<BYTE>& f) { put<DWORD>(f, kInfoSize, 12); }},
         {"header past the offset", [](std::vector<BYTE>& f) { put<DWORD>(f, kInfoSize, 108); }},
-        {"header size unknown", [](std::vector<BYTE>& f) { put<DWORD>(f, kInfoSize, 0xFFFFFFF0u); }},
+        {"header size unknown",
+         [](std::vector<BYTE>& f) { put<DWORD>(f, kInfoSize, 0xFFFFFFF0u); }},
         {"width 0", [](std::vector<BYTE>& f) { put<LONG>(f, kWidth, 0); }},
         {"negative width", [](std::vector<BYTE>& f) { put<LONG>(f, kWidth, -4); }},
         {"height 0", [](std::vector<BYTE>& f) { put<LONG>(f, kHeight, 0); }},
         {"height INT_MIN", [](std::vector<BYTE>& f) { put<LONG>(f, kHeight, INT32_MIN); }},
         {"rows missing", [](std::vector<BYTE>& f) { put<LONG>(f, kHeight, 4); }},
         {"last byte missing", [](std::vector<BYTE>& f) { f.pop_back(); }},
-        {"huge size", [](std::vector<BYTE>& f) { put<LONG>(f, kWidth, 0x7FFFFFFF); put<LONG>(f, kHeight, 0x7FFFFFFF); }},
+        {"huge size",
+         [](std::vector<BYTE>& f) {
+             put<LONG>(f, kWidth, 0x7FFFFFFF);
+             put<LONG>(f, kHeight, 0x7FFFFFFF);
+         }},
         {"7 bits", [](std::vector<BYTE>& f) { put<WORD>(f, kBitCount, 7); }},
         {"JPEG compression", [](std::vector<BYTE>& f) { put<DWORD>(f, kCompression, 4); }},
-        {"run-length at 24 bits", [](std::vector<BYTE>& f) { put<DWORD>(f, kCompression, BI_RLE8); }},
-        {"bit fields without masks", [](std::vector<BYTE>& f) { put<DWORD>(f, kCompression, BI_BITFIELDS); }},
+        {"run-length at 24 bits",
+         [](std::vector<BYTE>& f) { put<DWORD>(f, kCompression, BI_RLE8); }},
+        {"bit fields without masks",
+         [](std::vector<BYTE>& f) { put<DWORD>(f, kCompression, BI_BITFIELDS); }},
         {"colour table past the offset", [](std::vector<BYTE>& f) { put<DWORD>(f, kClrUsed, 2); }},
         {"short file", [](std::vector<BYTE>& f) { f.resize(20); }},
         {"empty", [](std::vector<BYTE>& f) { f.clear(); }},
@@ -337,7 +347,8 @@ TEST(DibObject, PalettePaintAndBitmapCopy) {
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 12; ++x) {
             const BYTE index = dib.GetBuf()[size_t(5 - y) * dib.GetRowBytes() + x];
-            ASSERT_EQ(dc.GetPixel(x, y), RGB(table[index].rgbRed, table[index].rgbGreen, table[index].rgbBlue));
+            ASSERT_EQ(dc.GetPixel(x, y),
+                      RGB(table[index].rgbRed, table[index].rgbGreen, table[index].rgbBlue));
         }
     std::unique_ptr<CBitmap> bmp(dib.GetBitmap(dc));
     ASSERT_NE(bmp, nullptr);
@@ -348,7 +359,8 @@ TEST(DibObject, PalettePaintAndBitmapCopy) {
 // The fuzz target's corpus: every input is read or refused without fault; an accepted one
 // writes a bitmap that reads back to the same bytes and draws.
 TEST(DibObject, FuzzCorpusReplays) {
-    const std::filesystem::path dir = std::filesystem::path(PXV_SOURCE_DIR) / "fuzz/corpus/dib_read";
+    const std::filesystem::path dir =
+        std::filesystem::path(PXV_SOURCE_DIR) / "fuzz/corpus/dib_read";
     ASSERT_TRUE(std::filesystem::is_directory(dir));
     int files = 0, accepted = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {

@@ -116,7 +116,10 @@ TEST(ImagePaint, AlphaPaintBlendsThePaintedRectangle) {
                     const COLORREF s = painted.GetPixel(x, y), d = kBackground;
                     COLORREF want = 0;
                     for (int sh = 0; sh < 24; sh += 8)
-                        want |= COLORREF(((s >> sh & 255) * alpha + (d >> sh & 255) * (255 - alpha) + 127) / 255) << sh;
+                        want |= COLORREF(((s >> sh & 255) * alpha +
+                                          (d >> sh & 255) * (255 - alpha) + 127) /
+                                         255)
+                                << sh;
                     ASSERT_EQ(blended.GetPixel(x, y), want) << x << "," << y;
                 }
         }

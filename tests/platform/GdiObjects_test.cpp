@@ -20,12 +20,20 @@ struct Dib {
     int w, h, bpp;
     size_t stride;
     Dib(int width, int height, int bitCount, bool topDown = false, int colors = 0)
-        : w(width), h(height), bpp(bitCount),
-          stride((size_t(bitCount) * width + 31) / 32 * 4) {
+        : w(width), h(height), bpp(bitCount), stride((size_t(bitCount) * width + 31) / 32 * 4) {
         const int table = bitCount <= 8 ? (colors ? colors : 1 << bitCount) : 0;
         block.assign(40 + 4 * size_t(table), 0);
-        BITMAPINFOHEADER hd{40, width, topDown ? -height : height, 1, WORD(bitCount), BI_RGB, 0, 0, 0,
-                            DWORD(colors), 0};
+        BITMAPINFOHEADER hd{40,
+                            width,
+                            topDown ? -height : height,
+                            1,
+                            WORD(bitCount),
+                            BI_RGB,
+                            0,
+                            0,
+                            0,
+                            DWORD(colors),
+                            0};
         std::memcpy(block.data(), &hd, 40);
         bits.assign(stride * height, 0);
         std::mt19937 rng(unsigned(width * 31 + height + bitCount));
@@ -33,15 +41,23 @@ struct Dib {
         for (size_t i = 40; i < block.size(); ++i) block[i] = BYTE(rng());
     }
     const BITMAPINFO* info() const { return reinterpret_cast<const BITMAPINFO*>(block.data()); }
-    bool topDown() const { return reinterpret_cast<const BITMAPINFOHEADER*>(block.data())->biHeight < 0; }
+    bool topDown() const {
+        return reinterpret_cast<const BITMAPINFOHEADER*>(block.data())->biHeight < 0;
+    }
     // The colour of stored row s, column x.
     COLORREF stored(int s, int x) const {
         const BYTE* row = bits.data() + size_t(s) * stride;
         int index;
         switch (bpp) {
-            case 1: index = (row[x / 8] >> (7 - x % 8)) & 1; break;
-            case 4: index = (row[x / 2] >> (x % 2 ? 0 : 4)) & 15; break;
-            case 8: index = row[x]; break;
+            case 1:
+                index = (row[x / 8] >> (7 - x % 8)) & 1;
+                break;
+            case 4:
+                index = (row[x / 2] >> (x % 2 ? 0 : 4)) & 15;
+                break;
+            case 8:
+                index = row[x];
+                break;
             default: {
                 const BYTE* p = row + size_t(x) * (bpp / 8);
                 return RGB(p[2], p[1], p[0]);
@@ -67,7 +83,8 @@ TEST(GdiTransfer, UnscaledCopiesTheSourceRectangleCountedFromTheFirstStoredRow) 
     for (int bpp : {1, 4, 8, 24, 32}) {
         for (bool topDown : {false, true}) {
             SCOPED_TRACE(testing::Message() << bpp << (topDown ? " top-down" : " bottom-up"));
-            const Dib d(23, 17, bpp, topDown, bpp == 8 ? 200 : 0);  // 8 bits: indices past the table
+            const Dib d(23, 17, bpp, topDown,
+                        bpp == 8 ? 200 : 0);  // 8 bits: indices past the table
             CDC dc;
             dc.CreateSurface(40, 30);
             Fill(dc);
@@ -75,8 +92,9 @@ TEST(GdiTransfer, UnscaledCopiesTheSourceRectangleCountedFromTheFirstStoredRow) 
             // and bottom edges of the surface.
             const int sx = 3, sy = 4, w = 12, h = 9;
             const int ySrc = topDown ? sy : d.h - (sy + h);
-            ASSERT_EQ(SetDIBitsToDevice(dc.GetSafeHdc(), 25, 26, w, h, sx, ySrc, 0, d.h, d.bits.data(),
-                                        d.info(), DIB_RGB_COLORS), d.h);
+            ASSERT_EQ(SetDIBitsToDevice(dc.GetSafeHdc(), 25, 26, w, h, sx, ySrc, 0, d.h,
+                                        d.bits.data(), d.info(), DIB_RGB_COLORS),
+                      d.h);
             for (int y = 0; y < 30; ++y)
                 for (int x = 0; x < 40; ++x) {
                     const bool inside = x >= 25 && y >= 26 && x < 25 + w && y < 26 + h;
@@ -93,8 +111,9 @@ TEST(GdiTransfer, UnscaledHonoursTheScansSupplied) {
     dc.CreateSurface(8, 10);
     Fill(dc);
     // Only stored rows 2 .. 5 are supplied (bits point at row 2).
-    ASSERT_EQ(SetDIBitsToDevice(dc.GetSafeHdc(), 0, 0, 8, 10, 0, 0, 2, 4, d.bits.data() + 2 * d.stride,
-                                d.info(), DIB_RGB_COLORS), 4);
+    ASSERT_EQ(SetDIBitsToDevice(dc.GetSafeHdc(), 0, 0, 8, 10, 0, 0, 2, 4,
+                                d.bits.data() + 2 * d.stride, d.info(), DIB_RGB_COLORS),
+              4);
     for (int y = 0; y < 10; ++y) {
         const int stored = 9 - y;
         const COLORREF want = stored >= 2 && stored < 6 ? d.stored(stored, 5) : kBackground;
@@ -119,7 +138,8 @@ TEST(GdiTransfer, StretchSamplesNearestPixelCentres) {
             Fill(dc);
             const int ySrc = topDown ? c.sy : d.h - (c.sy + c.sh);
             ASSERT_EQ(StretchDIBits(dc.GetSafeHdc(), c.dx, c.dy, c.dw, c.dh, c.sx, ySrc, c.sw, c.sh,
-                                    d.bits.data(), d.info(), DIB_RGB_COLORS, SRCCOPY), c.sh);
+                                    d.bits.data(), d.info(), DIB_RGB_COLORS, SRCCOPY),
+                      c.sh);
             for (int y = 0; y < 28; ++y)
                 for (int x = 0; x < 36; ++x) {
                     const int i = x - c.dx, j = y - c.dy;
@@ -137,7 +157,8 @@ TEST(GdiTransfer, StretchSamplesNearestPixelCentres) {
     const Dib d(20, 14, 24);
     CDC dc;
     dc.CreateSurface(40, 28);
-    StretchDIBits(dc.GetSafeHdc(), 0, 0, 40, 28, 0, 0, 20, 14, d.bits.data(), d.info(), DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(dc.GetSafeHdc(), 0, 0, 40, 28, 0, 0, 20, 14, d.bits.data(), d.info(),
+                  DIB_RGB_COLORS, SRCCOPY);
     EXPECT_EQ(dc.GetPixel(6, 7), d.at(3, 3));
 }
 
@@ -146,8 +167,12 @@ TEST(GdiTransfer, RefusesWhatItDoesNotRead) {
     CDC dc;
     dc.CreateSurface(4, 4);
     HDC h = dc.GetSafeHdc();
-    EXPECT_EQ(StretchDIBits(h, 0, 0, 4, 4, 0, 0, 4, 4, d.bits.data(), d.info(), DIB_RGB_COLORS, 0x00EE0086), 0);
-    EXPECT_EQ(StretchDIBits(h, 0, 0, -4, 4, 0, 0, 4, 4, d.bits.data(), d.info(), DIB_RGB_COLORS, SRCCOPY), 0);
+    EXPECT_EQ(StretchDIBits(h, 0, 0, 4, 4, 0, 0, 4, 4, d.bits.data(), d.info(), DIB_RGB_COLORS,
+                            0x00EE0086),
+              0);
+    EXPECT_EQ(
+        StretchDIBits(h, 0, 0, -4, 4, 0, 0, 4, 4, d.bits.data(), d.info(), DIB_RGB_COLORS, SRCCOPY),
+        0);
     EXPECT_EQ(SetDIBitsToDevice(nullptr, 0, 0, 4, 4, 0, 0, 0, 4, d.bits.data(), d.info(), 0), 0);
     EXPECT_EQ(SetDIBitsToDevice(h, 0, 0, 4, 4, 0, 0, 0, 4, nullptr, d.info(), 0), 0);
     auto* hd = reinterpret_cast<BITMAPINFOHEADER*>(d.block.data());
@@ -177,7 +202,8 @@ TEST(GdiPalette, PaletteIndicesGoThroughTheSelectedLogicalPalette) {
     auto* log = reinterpret_cast<LOGPALETTE*>(logBlock.data());
     log->palVersion = 0x300;
     log->palNumEntries = 20;
-    for (int i = 0; i < 20; ++i) log->palPalEntry[i] = PALETTEENTRY{BYTE(i * 10), BYTE(200 - i), BYTE(i), 0};
+    for (int i = 0; i < 20; ++i)
+        log->palPalEntry[i] = PALETTEENTRY{BYTE(i * 10), BYTE(200 - i), BYTE(i), 0};
     CPalette pal;
     ASSERT_TRUE(pal.CreatePalette(log));
     CDC dc;
@@ -185,7 +211,8 @@ TEST(GdiPalette, PaletteIndicesGoThroughTheSelectedLogicalPalette) {
     EXPECT_EQ(dc.SelectPalette(&pal, TRUE), nullptr);
     EXPECT_EQ(dc.RealizePalette(), 20u);
     ASSERT_EQ(SetDIBitsToDevice(dc.GetSafeHdc(), 0, 0, 16, 4, 0, 0, 0, 4, d.bits.data(),
-                                reinterpret_cast<const BITMAPINFO*>(block.data()), DIB_PAL_COLORS), 4);
+                                reinterpret_cast<const BITMAPINFO*>(block.data()), DIB_PAL_COLORS),
+              4);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 16; ++x) {
             const int e = (d.bits[size_t(3 - y) * d.stride + x] * 7) % 20;
@@ -248,8 +275,8 @@ TEST(GdiBitmap, DeviceBitmapOfADibShowsItsImage) {
         const Dib d(9, 7, 8, topDown);
         CDC dc;
         dc.CreateSurface(1, 1);
-        HBITMAP h = CreateDIBitmap(dc.GetSafeHdc(), &d.info()->bmiHeader, CBM_INIT, d.bits.data(), d.info(),
-                                   DIB_RGB_COLORS);
+        HBITMAP h = CreateDIBitmap(dc.GetSafeHdc(), &d.info()->bmiHeader, CBM_INIT, d.bits.data(),
+                                   d.info(), DIB_RGB_COLORS);
         ASSERT_NE(h, nullptr);
         CBitmap bmp;
         bmp.Attach(h);
@@ -283,7 +310,9 @@ TEST(GdiBlend, ConstantOpacityMatchesThePerPixelFormula) {
                         const COLORREF s = src.GetPixel(1 + i / scale, 1 + j / scale);
                         want = 0;
                         for (int sh = 0; sh < 24; sh += 8) {
-                            const int c = ((s >> sh & 255) * alpha + (d >> sh & 255) * (255 - alpha) + 127) / 255;
+                            const int c =
+                                ((s >> sh & 255) * alpha + (d >> sh & 255) * (255 - alpha) + 127) /
+                                255;
                             want |= COLORREF(c) << sh;
                         }
                     }

@@ -29,7 +29,8 @@ protected:
 TEST_F(PxvShadingFocusTest, ShadingGivesTheLibrarysCorrection) {
     for (const char* aoi : {"", " --aoi 5,4,10,8"}) {
         SCOPED_TRACE(aoi);
-        ASSERT_EQ(run("shading " + q("in.bmp") + " " + q("bk.bmp") + " " + q("out.bmp") + aoi), 0) << m_err;
+        ASSERT_EQ(run("shading " + q("in.bmp") + " " + q("bk.bmp") + " " + q("out.bmp") + aoi), 0)
+            << m_err;
         CPxImage out;
         ASSERT_EQ(out.LoadDIB(path("out.bmp").c_str()), 1);
         CPxImage src(m_input), expected(m_input);

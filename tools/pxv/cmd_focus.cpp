@@ -47,7 +47,8 @@ int runFocus(const std::vector<std::string>& args) {
     const NamedMethod* only = nullptr;
     if (a.Has("--method")) {
         only = findMethod(a.Value("--method"));
-        if (!only) throw UsageError{"unknown method '" + a.Value("--method") + "' (see pxv focus --help)"};
+        if (!only)
+            throw UsageError{"unknown method '" + a.Value("--method") + "' (see pxv focus --help)"};
     }
     const int grid = ParseInt(a.Value("--grid", "3"), "--grid");
     if (grid < 1 || grid > 1024) throw UsageError{"--grid must lie in 1..1024"};

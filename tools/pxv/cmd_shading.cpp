@@ -22,7 +22,8 @@ bool correctable(const CPxImage& image) {
 
 int runShading(const std::vector<std::string>& args) {
     const ParsedArgs a = ParseArgs(args, kOptions);
-    if (a.operands.size() != 3) throw UsageError{"shading takes an input, a background and an output"};
+    if (a.operands.size() != 3)
+        throw UsageError{"shading takes an input, a background and an output"};
     const std::string &in = a.operands[0], &bkName = a.operands[1], &outName = a.operands[2];
     CheckOutputName(outName);
     CPxImage image, background;
@@ -32,8 +33,9 @@ int runShading(const std::vector<std::string>& args) {
         return Fail("'" + in + "' is " + px::ColorModelName(image.GetColorModel()) +
                     ": shading corrects 8-bit grey and 24-bit colour pictures");
     if (background.GetDataFormat() != image.GetDataFormat())
-        return Fail("the background '" + bkName + "' (" + px::ColorModelName(background.GetColorModel()) +
-                    ") is not of the input's format (" + px::ColorModelName(image.GetColorModel()) + ")");
+        return Fail(
+            "the background '" + bkName + "' (" + px::ColorModelName(background.GetColorModel()) +
+            ") is not of the input's format (" + px::ColorModelName(image.GetColorModel()) + ")");
     if (background.Width() < image.Width() || background.Height() < image.Height())
         Warn("the background is smaller than the input: pixels beyond it are kept");
     if (a.Has("--aoi")) {
