@@ -3,7 +3,7 @@
 #   make test   build (Release) and run every test
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: bmp-only docs pxv-doc demo test build asan tsan debug bench fuzz fuzz-check clean examples
+.PHONY: bmp-only docs pxv-doc demo test build asan tsan debug bench bench-report fuzz fuzz-check clean examples
 
 build:
 	cmake --preset release
@@ -38,6 +38,11 @@ TSAN_TESTS ?= .
 
 bench: build
 	@for b in build/release/bench/pxv_bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
+
+# bench/REPORT.md from every benchmark program: the side-by-side figures beside OpenCV and a
+# memcpy, with the machine and date. BENCH_SHORT=1 for the run of a few minutes.
+bench-report: build
+	/usr/bin/python3 bench/report.py --build build/release $(if $(BENCH_SHORT),--short)
 
 fuzz:
 	cmake --preset fuzz

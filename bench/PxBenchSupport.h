@@ -7,11 +7,14 @@
 // on N threads. A comparison of pxvision's pool against OpenCV on one thread (or the reverse)
 // says nothing and is not made. SideBySide times both in one loop (alternating, so both see the
 // same machine load) and reports ratio = pxvision time / OpenCV time (at most 1 is the aim).
+// Given a Figure (the operator's name and its source image), it also names the row of
+// bench/REPORT.md (make bench-report) and times a memcpy of the source in the same loop.
 //
 //     void BM_Invert(benchmark::State& state) {
 //         CPxImage src = pxbench::MakeImage(PXCM_GRAY8, 2048, 2048, pxbench::kNoise);
 //         ...
-//         pxbench::SideBySide(state, pxbench::Pixels(src), [&] { ours(); }, [&] { theirs(); },
+//         pxbench::SideBySide(state, pxbench::Figure{"invert", &src}, [&] { ours(); },
+//                             [&] { theirs(); },
 //                             [&] { return pxbench::SameBytes(oursOut, theirsView); });
 //     }
 //     BENCHMARK(BM_Invert)->Apply(pxbench::ThreadFigures);
@@ -28,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "pxvision/image/PxColorModel.h"
 #include "pxvision/image/PxImage.h"
 #include "pxvision/image/PxParallel.h"
 
@@ -154,18 +158,29 @@ private:
     int m_cvPrevious = 0;
 };
 
-// Times ours() and theirs() alternately in one loop with both libraries on state.range(0)
-// threads, then runs check() (an empty string: both computed the same thing; else what
-// differs, and the benchmark is marked as failed). Counters: ratio = our time / their time,
-// Mpix (ours) and cv_Mpix of `pixels` per iteration.
-inline void SideBySide(benchmark::State& state, double pixels, const std::function<void()>& ours,
-                       const std::function<void()>& theirs,
-                       const std::function<std::string()>& check) {
+// What a side-by-side figure measures, for bench/REPORT.md: the operator (with its
+// parameters, e.g. "median 7x7"), the source image (its size and colour model name the row, and
+// its pixel bytes are what the memcpy baseline copies) and the pixels counted per iteration by
+// Mpix (0: the source's pixels).
+struct Figure {
+    std::string op;
+    const CPxImage* source = nullptr;
+    double pixels = 0;
+};
+
+namespace detail {
+
+// The loop of SideBySide; `copy`, when given, is timed in the same loop as a third party.
+inline void TimeSideBySide(benchmark::State& state, double pixels,
+                           const std::function<void()>& ours, const std::function<void()>& theirs,
+                           const std::function<std::string()>& check,
+                           const std::function<void()>& copy) {
     BothOnThreads threads(static_cast<int>(state.range(0)));
     ours();  // first runs outside the timing: tables, pages of fresh outputs
     theirs();
+    if (copy) copy();
     using Clock = std::chrono::steady_clock;
-    Clock::duration tOurs{}, tTheirs{};
+    Clock::duration tOurs{}, tTheirs{}, tCopy{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
         ours();
@@ -174,6 +189,11 @@ inline void SideBySide(benchmark::State& state, double pixels, const std::functi
         theirs();
         benchmark::ClobberMemory();
         const auto t2 = Clock::now();
+        if (copy) {
+            copy();
+            benchmark::ClobberMemory();
+            tCopy += Clock::now() - t2;
+        }
         tOurs += t1 - t0;
         tTheirs += t2 - t1;
     }
@@ -186,6 +206,46 @@ inline void SideBySide(benchmark::State& state, double pixels, const std::functi
     state.counters["ratio"] = double(tOurs.count()) / double(tTheirs.count());
     state.counters["Mpix"] = n / std::chrono::duration<double>(tOurs).count();
     state.counters["cv_Mpix"] = n / std::chrono::duration<double>(tTheirs).count();
+    state.counters["ms"] =
+        std::chrono::duration<double, std::milli>(tOurs).count() / double(state.iterations());
+    if (copy) state.counters["memcpy_ratio"] = double(tOurs.count()) / double(tCopy.count());
+}
+
+}  // namespace detail
+
+// Times ours() and theirs() alternately in one loop with both libraries on state.range(0)
+// threads, then runs check() (an empty string: both computed the same thing; else what
+// differs, and the benchmark is marked as failed). Counters: ratio = our time / their time,
+// Mpix (ours) and cv_Mpix of `pixels` per iteration, ms = our milliseconds per iteration.
+inline void SideBySide(benchmark::State& state, double pixels, const std::function<void()>& ours,
+                       const std::function<void()>& theirs,
+                       const std::function<std::string()>& check) {
+    detail::TimeSideBySide(state, pixels, ours, theirs, check, nullptr);
+}
+
+// The same with the figure named for the report (label "op=...;size=WxH;format=...") and a
+// memcpy of the source's pixel bytes timed in the same loop, on the same thread count
+// (ParallelMemcpy beyond one thread): counter memcpy_ratio = our time / copy time, robust to
+// the machine's load as the ratio to OpenCV is.
+inline void SideBySide(benchmark::State& state, const Figure& figure,
+                       const std::function<void()>& ours, const std::function<void()>& theirs,
+                       const std::function<std::string()>& check) {
+    const CPxImage& src = *figure.source;
+    state.SetLabel("op=" + figure.op + ";size=" + std::to_string(src.Width()) + "x" +
+                   std::to_string(src.Height()) +
+                   ";format=" + px::ColorModelName(src.GetColorModel()));
+    const size_t bytes = src.GetDataSizeBytes();
+    CopyTarget target(src.GetData(), bytes);
+    const bool parallel = state.range(0) > 1;
+    const auto copy = [&] {
+        if (parallel) {
+            ParallelMemcpy(target.Data(), src.GetData(), bytes);
+        } else {
+            std::memcpy(target.Data(), src.GetData(), bytes);
+        }
+    };
+    detail::TimeSideBySide(state, figure.pixels > 0 ? figure.pixels : Pixels(src), ours, theirs,
+                           check, copy);
 }
 
 #if defined(PXV_HAVE_OPENCV)

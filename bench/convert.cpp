@@ -132,6 +132,11 @@ BENCHMARK(BM_Image)
     ->UseRealTime();
 
 #if defined(PXV_HAVE_OPENCV)
+const char* OpName(int op) {
+    static const char* const kNames[] = {"RGB->grey", "grey->RGB", "RGB->HSI", "HSI->RGB"};
+    return kNames[op];
+}
+
 int CvCode(int op) {
     switch (op) {
         case kRgbToGray:
@@ -178,8 +183,12 @@ void BM_SideBySide(benchmark::State& state) {
     const pxbench::CvView in = pxbench::ViewOf(s.src);
     pxbench::CvView out = pxbench::ViewOf(cvOut);
     pxbench::SideBySide(
-        state, pxbench::Pixels(s.src), [&] { s.RunKernel(); },
-        [&] { cv::cvtColor(in.mat, out.mat, CvCode(op)); }, [&] { return CheckSame(s, out); });
+        state,
+        pxbench::Figure{
+            std::string(OpName(op)) + (state.range(2) == pxbench::kNoise ? " noise" : " scene"),
+            &s.src},
+        [&] { s.RunKernel(); }, [&] { cv::cvtColor(in.mat, out.mat, CvCode(op)); },
+        [&] { return CheckSame(s, out); });
 }
 BENCHMARK(BM_SideBySide)
     ->ArgNames({"threads", "op", "content", "side"})

@@ -109,8 +109,9 @@ void BM_SideBySide(benchmark::State& state) {
     const pxbench::CvView view = pxbench::ViewOf(image);
     cv::Mat hist;
     CPxHistogram h;
+    static const char* const kContent[] = {"noise", "scene", "flat", "binary"};
     pxbench::SideBySide(
-        state, double(side) * side,
+        state, pxbench::Figure{std::string("histogram ") + kContent[state.range(2)], &image},
         [&] {
             h.SetImage(image);
             benchmark::DoNotOptimize(h.GetHistogram());

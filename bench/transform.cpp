@@ -1,9 +1,10 @@
-// Geometric transforms: nearest and bilinear resizing 2048 -> 1024, bilinear resizing
-// 2048 -> 1400 (op 4), the 90-degree turn, the 180-degree turn (op 5) and the rotation by 45
-// degrees, beside OpenCV's resize, rotate and warpAffine when it is installed and a memcpy of
-// the image as the memory-speed baseline.
+// Geometric transforms: nearest and bilinear resizing to half the side, bilinear resizing
+// 2048 -> 1400 and in that proportion (op 4), the 90-degree turn, the 180-degree turn (op 5)
+// and the rotation by 45 degrees, beside OpenCV's resize, rotate and warpAffine when it is
+// installed and a memcpy of the image as the memory-speed baseline.
 //
-// Images are 2048 x 2048, 8-bit grey (argument ch:1) or 24-bit colour (ch:3), random pixels.
+// Images are 512, 2048 and 4096 square (BM_Pxvision: 2048), 8-bit grey (argument ch:1) or
+// 24-bit colour (ch:3), random pixels.
 // BM_SideBySide times both libraries in the same loop, both on one thread (threads:1) and both on
 // eight (threads:8), and reports ratio = pxvision time / OpenCV time (at most 1.0 is the aim).
 // Both sides keep their output image across iterations (CPxImage::Create reuses a block of
@@ -29,6 +30,11 @@ namespace {
 
 constexpr int kSide = 2048;
 
+// Output sides of the operations on a side x side source.
+int HalfSide(int side) {
+    return side / 2;
+}
+
 CPxImage MakeImage(int side, int channels) {
     return pxbench::MakeImage(channels == 3 ? PXCM_RGB24 : PXCM_GRAY8, side, side, pxbench::kNoise,
                               7);
@@ -43,30 +49,47 @@ struct QuietMessages {
 
 enum Op { kNearest = 0, kBilinear = 1, kTurn90 = 2, kRotate45 = 3, kBilinearOdd = 4, kTurn180 = 5 };
 
-// The odd bilinear size: 2048 / 1400 is no whole number, so every output pixel blends four
-// source pixels (at 2048 -> 1024 every position is a source pixel centre, and the resize of
-// the formula is an exact subsampling, while OpenCV averages 2 x 2 blocks there).
-constexpr int kOddSide = 1400;
+// The odd bilinear size: 2048 -> 1400 (and in the same proportion for other sides) is no whole
+// ratio, so every output pixel blends four source pixels (at 2048 -> 1024 every position is a
+// source pixel centre, and the resize of the formula is an exact subsampling, while OpenCV
+// averages 2 x 2 blocks there).
+int OddSide(int side) {
+    return side * 1400 / 2048;
+}
+// The canvas of the 45-degree rotation: side x (cos 45 + sin 45), truncated.
+int TurnedSide(int side) {
+    return int(side * 1.41421356);
+}
 
-double OutPixels(Op op) {
-    if (op == kNearest || op == kBilinear) return double(kSide / 2) * (kSide / 2);
-    if (op == kBilinearOdd) return double(kOddSide) * kOddSide;
-    if (op == kTurn90 || op == kTurn180) return double(kSide) * kSide;
-    return 2896.0 * 2896.0;  // 2048 x (cos 45 + sin 45), truncated
+const char* OpName(Op op) {
+    static const char* const kNames[] = {"resize nearest 1/2", "resize bilinear 1/2", "turn 90",
+                                         "rotate 45 nearest",  "resize bilinear odd", "turn 180"};
+    return kNames[op];
+}
+
+int OutSide(Op op, int side) {
+    if (op == kNearest || op == kBilinear) return HalfSide(side);
+    if (op == kBilinearOdd) return OddSide(side);
+    if (op == kTurn90 || op == kTurn180) return side;
+    return TurnedSide(side);
+}
+double OutPixels(Op op, int side) {
+    return double(OutSide(op, side)) * OutSide(op, side);
 }
 
 // One run of the operation in pxvision.
 void RunOurs(Op op, CPxImage& src, CPxImage& out, CPxImageTransform& transform) {
     CPxImageUtil util(&src);
+    const int n = OutSide(op, src.Width());
     switch (op) {
         case kNearest:
-            util.Resize(out, CSize(kSide / 2, kSide / 2), CRect(0, 0, 0, 0));
+            util.Resize(out, CSize(n, n), CRect(0, 0, 0, 0));
             break;
         case kBilinear:
-            transform.Resize(CSize(kSide / 2, kSide / 2), CRect(0, 0, 0, 0), &out);
+            transform.Resize(CSize(n, n), CRect(0, 0, 0, 0), &out);
             break;
         case kBilinearOdd:
-            transform.Resize(CSize(kOddSide, kOddSide), CRect(0, 0, 0, 0), &out);
+            transform.Resize(CSize(n, n), CRect(0, 0, 0, 0), &out);
             break;
         case kTurn90:
             util.Rotate(out, 90);
@@ -98,7 +121,7 @@ void BM_Pxvision(benchmark::State& state) {
         RunOurs(op, src, out, transform);
         benchmark::DoNotOptimize(out.GetData());
     }
-    pxbench::SetMpix(state, OutPixels(op));
+    pxbench::SetMpix(state, OutPixels(op, kSide));
 }
 BENCHMARK(BM_Pxvision)
     ->ArgNames({"op", "ch", "threads"})
@@ -112,15 +135,16 @@ BENCHMARK(BM_Pxvision)
 // The same operation in OpenCV: resize (nearest, linear), rotate, and warpAffine (nearest) with
 // the matrix of the 45-degree turn about the centre onto the enlarged canvas.
 void RunOpenCV(Op op, const cv::Mat& src, cv::Mat& out) {
+    const int side = src.cols, n = OutSide(op, side);
     switch (op) {
         case kNearest:
-            cv::resize(src, out, cv::Size(kSide / 2, kSide / 2), 0, 0, cv::INTER_NEAREST);
+            cv::resize(src, out, cv::Size(n, n), 0, 0, cv::INTER_NEAREST);
             break;
         case kBilinear:
-            cv::resize(src, out, cv::Size(kSide / 2, kSide / 2), 0, 0, cv::INTER_LINEAR);
+            cv::resize(src, out, cv::Size(n, n), 0, 0, cv::INTER_LINEAR);
             break;
         case kBilinearOdd:
-            cv::resize(src, out, cv::Size(kOddSide, kOddSide), 0, 0, cv::INTER_LINEAR);
+            cv::resize(src, out, cv::Size(n, n), 0, 0, cv::INTER_LINEAR);
             break;
         case kTurn90:
             cv::rotate(src, out, cv::ROTATE_90_CLOCKWISE);
@@ -129,11 +153,9 @@ void RunOpenCV(Op op, const cv::Mat& src, cv::Mat& out) {
             cv::rotate(src, out, cv::ROTATE_180);
             break;
         case kRotate45: {
-            const int n = 2896;
-            cv::Mat m =
-                cv::getRotationMatrix2D(cv::Point2f(kSide / 2.0f, kSide / 2.0f), -45.0, 1.0);
-            m.at<double>(0, 2) += (n - kSide) / 2.0;
-            m.at<double>(1, 2) += (n - kSide) / 2.0;
+            cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(side / 2.0f, side / 2.0f), -45.0, 1.0);
+            m.at<double>(0, 2) += (n - side) / 2.0;
+            m.at<double>(1, 2) += (n - side) / 2.0;
             cv::warpAffine(src, out, m, cv::Size(n, n), cv::INTER_NEAREST);
             break;
         }
@@ -146,14 +168,15 @@ void RunOpenCV(Op op, const cv::Mat& src, cv::Mat& out) {
 // others it checks the output sizes.
 void BM_SideBySide(benchmark::State& state) {
     const Op op = Op(state.range(1));
-    CPxImage image = MakeImage(kSide, int(state.range(2)));
+    const int side = int(state.range(3));
+    CPxImage image = MakeImage(side, int(state.range(2)));
     const cv::Mat src = pxbench::TopDownCopy(image);
     cv::Mat theirs;
     CPxImage ours;
     CPxImageTransform transform;
     transform.SetImage(&image);
     pxbench::SideBySide(
-        state, OutPixels(op),
+        state, pxbench::Figure{OpName(op), &image, OutPixels(op, side)},
         [&] {
             RunOurs(op, image, ours, transform);
             benchmark::DoNotOptimize(ours.GetData());
@@ -170,10 +193,11 @@ void BM_SideBySide(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_SideBySide)
-    ->ArgNames({"threads", "op", "ch"})
+    ->ArgNames({"threads", "op", "ch", "side"})
     ->ArgsProduct({{1, 8},
                    {kNearest, kBilinear, kTurn90, kRotate45, kBilinearOdd, kTurn180},
-                   {1, 3}})
+                   {1, 3},
+                   {512, kSide, 4096}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 #endif
