@@ -10,8 +10,8 @@
 
 #include "pxvision/image/PxCpu.h"
 
-// On x86-64 the 24-bit grey kernels and RGB -> HSI have AVX2 versions, chosen by the processor
-// switch (px::UseAvx2: the processor has AVX2 and the baseline-only setting is off).
+// On x86-64 the 24-bit grey kernels and both HSI directions have AVX2 versions, chosen by the
+// processor switch (px::UseAvx2: the processor has AVX2 and the baseline-only setting is off).
 // Everything else is plain code that the compiler vectorises for the baseline.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(PXV_SIMD_PORTABLE)
 #define PX_HAVE_AVX2_KERNELS 1
@@ -233,6 +233,33 @@ const InverseTables& inverse() {
     return *t;
 }
 
+// The sector of a hue byte, as fractionsOf decides it: 0 up to 2 pi / 3, 1 up to 4 pi / 3, else 2.
+int sectorOf(int hByte) {
+    const float theta = static_cast<float>(hByte) * kHueToAngle;
+    return theta <= k2Pi3 ? 0 : (theta <= k4Pi3 ? 1 : 2);
+}
+
+// Of the three fractions of (S, H) only the one of the angle within its sector takes cosines:
+// another is (1 - S) / 3 from S alone, and the third 1 - (the first two), the same float
+// operations in either order. So one float per (S, H) (256 KiB, which stays in the level-2 cache
+// where the 1 MiB table of all three does not) and that arithmetic give the same bits.
+struct SectorFractions {
+    float f[65536];  // [S][H]
+    SectorFractions() {
+        for (int s = 0; s < 256; ++s)
+            for (int h = 0; h < 256; ++h) {
+                const Fractions c = fractionsOf(s, h);
+                const int sector = sectorOf(h);
+                f[s * 256 + h] = sector == 0 ? c.r : (sector == 1 ? c.g : c.b);
+            }
+    }
+};
+
+const SectorFractions& sectorFractions() {
+    static const std::unique_ptr<SectorFractions> t(new SectorFractions);
+    return *t;
+}
+
 #if PX_HAVE_AVX2_KERNELS
 // RGB -> HSI for steps 3 and 4, 64 pixels at a time in two passes. The first computes, eight
 // pixels per vector, intensity and saturation with the same 32-bit float operations in the
@@ -304,6 +331,91 @@ __attribute__((target("avx2"))) int rgbToHsiAvx2(uint8_t* dst, const uint8_t* sr
     }
     return vectorPixels;
 }
+
+// channel() on eight lanes: c x i x 3 + 0.5 in that order (no fused multiply-add), then
+// truncated; the clamps give 255 from 255 up and 0 for zero, negatives and NaN (max returns
+// its second operand, 0, when the first is NaN).
+__attribute__((target("avx2"))) inline __m256i channelAvx2(__m256 c, __m256 i) {
+    const __m256 v = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(c, i), _mm256_set1_ps(3.0f)),
+                                   _mm256_set1_ps(0.5f));
+    const __m256 clamped =
+        _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+    return _mm256_cvttps_epi32(clamped);
+}
+
+// HSI -> RGB for steps 3 and 4, eight pixels per vector, loaded as rgbToHsiAvx2 loads them
+// (I, S, H in place of B, G, R). The fraction of each pixel's sector angle is gathered from
+// SectorFractions; (1 - S) / 3, 1 - (both) and the sector come from the same float operations
+// as fractionsOf, and S = 0 gives thirds. Pixels are written three bytes each (the fourth byte
+// of a 4-byte step is kept), only over pixels already read, so the row may be converted in
+// place.
+__attribute__((target("avx2"))) int hsiToRgbAvx2(uint8_t* dst, const uint8_t* src, int width,
+                                                 int step, const SectorFractions& tab) {
+    const bool four = step == 4;
+    const __m256i mI =
+        four ? _mm256_setr_epi8(0, -1, -1, -1, 4, -1, -1, -1, 8, -1, -1, -1, 12, -1, -1, -1, 0, -1,
+                                -1, -1, 4, -1, -1, -1, 8, -1, -1, -1, 12, -1, -1, -1)
+             : _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 0, -1,
+                                -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
+    const __m256i mS = _mm256_add_epi8(mI, _mm256_set1_epi32(1));
+    const __m256i mH = _mm256_add_epi8(mI, _mm256_set1_epi32(2));
+    // Output bytes of a lane's four pixels packed as B | G << 8 | R << 16: 12 bytes, then zeros.
+    const __m256i pack3 = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                           0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i keep4 = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256 third = _mm256_set1_ps(kThird), onef = _mm256_set1_ps(1.0f);
+    const __m256 inv255 = _mm256_set1_ps(kInv255), hueToAngle = _mm256_set1_ps(kHueToAngle);
+    const __m256 edge1 = _mm256_set1_ps(k2Pi3), edge2 = _mm256_set1_ps(k4Pi3);
+    const int groups = four ? width / 8 : (width >= 2 ? (3 * width - 4) / 24 : 0);
+    for (int g = 0; g < groups; ++g) {
+        const uint8_t* p = src + g * 8 * step;
+        const __m256i v =
+            four ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                 : _mm256_inserti128_si256(
+                       _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+        const __m256i iv = _mm256_shuffle_epi8(v, mI);
+        const __m256i sv = _mm256_shuffle_epi8(v, mS);
+        const __m256i hv = _mm256_shuffle_epi8(v, mH);
+        const __m256 f =
+            _mm256_i32gather_ps(tab.f, _mm256_or_si256(_mm256_slli_epi32(sv, 8), hv), 4);
+        const __m256 k = _mm256_mul_ps(
+            _mm256_sub_ps(onef, _mm256_mul_ps(_mm256_cvtepi32_ps(sv), inv255)), third);
+        const __m256 o = _mm256_sub_ps(onef, _mm256_add_ps(f, k));
+        const __m256 theta = _mm256_mul_ps(_mm256_cvtepi32_ps(hv), hueToAngle);
+        const __m256 in0 = _mm256_cmp_ps(theta, edge1, _CMP_LE_OQ);
+        const __m256 in1 = _mm256_cmp_ps(theta, edge2, _CMP_LE_OQ);
+        const __m256 grey = _mm256_castsi256_ps(_mm256_cmpeq_epi32(sv, _mm256_setzero_si256()));
+        // Sector 0: b = k, g = o, r = f; sector 1: b = o, g = f, r = k; sector 2: b = f,
+        // g = k, r = o.
+        __m256 b = _mm256_blendv_ps(_mm256_blendv_ps(f, o, in1), k, in0);
+        __m256 gr = _mm256_blendv_ps(_mm256_blendv_ps(k, f, in1), o, in0);
+        __m256 r = _mm256_blendv_ps(_mm256_blendv_ps(o, k, in1), f, in0);
+        b = _mm256_blendv_ps(b, third, grey);
+        gr = _mm256_blendv_ps(gr, third, grey);
+        r = _mm256_blendv_ps(r, third, grey);
+        const __m256 i = _mm256_cvtepi32_ps(iv);
+        const __m256i bgr = _mm256_or_si256(
+            channelAvx2(b, i), _mm256_or_si256(_mm256_slli_epi32(channelAvx2(gr, i), 8),
+                                               _mm256_slli_epi32(channelAvx2(r, i), 16)));
+        uint8_t* d = dst + g * 8 * step;
+        if (four) {
+            const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                                _mm256_or_si256(bgr, _mm256_and_si256(old, keep4)));
+        } else {
+            const __m256i packed = _mm256_shuffle_epi8(bgr, pack3);
+            const __m128i lo = _mm256_castsi256_si128(packed);
+            const __m128i hi = _mm256_extracti128_si256(packed, 1);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d), lo);
+            const int loTail = _mm_extract_epi32(lo, 2), hiTail = _mm_extract_epi32(hi, 2);
+            std::memcpy(d + 8, &loTail, 4);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 12), hi);
+            std::memcpy(d + 20, &hiTail, 4);
+        }
+    }
+    return groups * 8;
+}
 #endif
 
 }  // namespace
@@ -358,8 +470,16 @@ void RgbToHsiRow(uint8_t* dst, const uint8_t* src, int width, int step) {
 }
 
 void HsiToRgbRow(uint8_t* dst, const uint8_t* src, int width, int step) {
+    int x = 0;
+#if PX_HAVE_AVX2_KERNELS
+    if ((step == 3 || step == 4) && px::UseAvx2()) {
+        x = hsiToRgbAvx2(dst, src, width, step, sectorFractions());
+        src += static_cast<ptrdiff_t>(x) * step;
+        dst += static_cast<ptrdiff_t>(x) * step;
+    }
+#endif
     const InverseTables& t = inverse();
-    for (int x = 0; x < width; ++x, src += step, dst += step) {
+    for (; x < width; ++x, src += step, dst += step) {
         const float i = src[0];
         const Fractions& c = t.frac[src[1] * 256 + src[2]];
         dst[0] = channel(c.b, i);

@@ -2,8 +2,8 @@
 //
 // Each kernel converts one row of `width` pixels with a fixed step, chosen once per image (no
 // per-pixel branch on the model). The grey kernels are plain integer loops that the compiler
-// vectorises; the 24-bit grey kernels and RGB -> HSI also have AVX2 versions on x86-64, used
-// when the processor switch allows (px::UseAvx2, PxCpu.h). Both versions give identical bytes.
+// vectorises; the 24-bit grey kernels and both HSI directions also have AVX2 versions on x86-64,
+// used when the processor switch allows (px::UseAvx2, PxCpu.h). Both versions give identical bytes.
 #pragma once
 
 #include <cstdint>

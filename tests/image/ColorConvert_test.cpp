@@ -381,27 +381,51 @@ TEST(ColorConvert, RgbToHsiMatchesOracleOnAllColours) {
     EXPECT_EQ(mismatches, 0);
 }
 
-// All 2^24 (I, S, H) values against the oracle.
+// All 2^24 (I, S, H) values against the oracle, with the processor's best kernels and the
+// baseline ones; every 51st intensity also through the 4-byte step (fourth byte kept) and in
+// place.
 TEST(ColorConvert, HsiToRgbMatchesOracleOnAllValues) {
     const int n = 65536;
-    std::vector<uint8_t> src(3 * n), dst(3 * n);
+    std::vector<uint8_t> src(3 * n), dst(3 * n), want(3 * n);
+    std::vector<uint8_t> src4(4 * n), dst4(4 * n, 0x5A), inPlace(3 * n);
     unsigned char* d[1] = {dst.data()};
     const unsigned char* s[1] = {src.data()};
+    unsigned char* d4[1] = {dst4.data()};
+    const unsigned char* s4[1] = {src4.data()};
+    unsigned char* dIn[1] = {inPlace.data()};
+    const unsigned char* sIn[1] = {inPlace.data()};
     long mismatches = 0;
     for (int i = 0; i < 256; ++i) {
         for (int k = 0; k < n; ++k) {
-            src[size_t(3 * k)] = uint8_t(i);
-            src[size_t(3 * k + 1)] = uint8_t(k >> 8);   // saturation
-            src[size_t(3 * k + 2)] = uint8_t(k & 255);  // hue
+            src[size_t(3 * k)] = src4[size_t(4 * k)] = uint8_t(i);
+            src[size_t(3 * k + 1)] = src4[size_t(4 * k + 1)] = uint8_t(k >> 8);   // saturation
+            src[size_t(3 * k + 2)] = src4[size_t(4 * k + 2)] = uint8_t(k & 255);  // hue
+            rgbOracle(i, k >> 8, k & 255, &want[size_t(3 * k)]);
         }
-        HSItoRGB(d, s, n, 1, 3);
-        for (int k = 0; k < n; ++k) {
-            uint8_t want[3];
-            rgbOracle(i, k >> 8, k & 255, want);
-            if (std::memcmp(&dst[size_t(3 * k)], want, 3) != 0 && ++mismatches < 5)
-                ADD_FAILURE() << "i " << i << " s " << (k >> 8) << " h " << (k & 255);
+        for (bool baseline : {false, true}) {
+            px::SetBaselineKernelsOnly(baseline);
+            HSItoRGB(d, s, n, 1, 3);
+            if (dst != want && ++mismatches < 5) {
+                for (int k = 0; k < n; ++k)
+                    if (std::memcmp(&dst[size_t(3 * k)], &want[size_t(3 * k)], 3) != 0) {
+                        ADD_FAILURE() << (baseline ? "baseline " : "") << "i " << i << " s "
+                                      << (k >> 8) << " h " << (k & 255);
+                        break;
+                    }
+            }
+            if (i % 51 != 0) continue;
+            HSItoRGB(d4, s4, n, 1, 4);
+            inPlace = src;
+            HSItoRGB(dIn, sIn, n, 1, 3);
+            EXPECT_EQ(inPlace, want) << "in place, i " << i << (baseline ? " baseline" : "");
+            for (int k = 0; k < n; ++k) {
+                ASSERT_EQ(std::memcmp(&dst4[size_t(4 * k)], &want[size_t(3 * k)], 3), 0)
+                    << "step 4, i " << i << " k " << k << (baseline ? " baseline" : "");
+                ASSERT_EQ(dst4[size_t(4 * k + 3)], 0x5A);
+            }
         }
     }
+    px::SetBaselineKernelsOnly(false);
     EXPECT_EQ(mismatches, 0);
 }
 
