@@ -3,7 +3,7 @@
 #   make test   build (Release) and run every test
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: bmp-only docs pxv-doc demo test build asan tsan debug bench bench-report fuzz fuzz-check clean examples
+.PHONY: python bmp-only docs pxv-doc demo test build asan tsan debug bench bench-report fuzz fuzz-check clean examples
 
 build:
 	cmake --preset release
@@ -17,6 +17,12 @@ demo:
 
 test: build
 	cd build/release && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+# The Python module into build/release/python (PYTHONPATH=build/release/python python3).
+python:
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target python
+	@echo "use it with: PYTHONPATH=$(CURDIR)/build/release/python /usr/bin/python3"
 
 debug:
 	cmake --preset debug

@@ -1,0 +1,164 @@
+// How a long call runs from Python: without the GIL, with progress and with Ctrl-C.
+//
+// Python runs its signal handlers only on the main thread and only between bytecodes, so a
+// call that holds the main thread inside the library would not see Ctrl-C until it ends. A
+// watched call therefore runs the library on a worker thread while the calling thread waits in
+// 50 ms steps: between steps it asks the interpreter for pending signals and calls the
+// progress callback. A KeyboardInterrupt (or an exception of the callback) sets the stop
+// request of the image the operator reads and presses the progress manager's Cancel; the
+// operator ends at its next row or stage, and the exception is raised once it has. Short calls
+// (small images, no callback, or a thread other than the main one without a callback) run on
+// the calling thread: starting a thread would cost more than they take.
+//
+// The progress manager is one per process and its stages belong to one thread at a time, so
+// one staged call at a time uses it; a staged call made while another runs is not cancelled
+// by Ctrl-C but otherwise runs the same.
+#include <pybind11/pybind11.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "PyCommon.h"
+#include "pxvision/frame/PxProgressManager.h"
+#include "pxvision/image/PxParallel.h"
+#include "pxvision/platform/PxDialog.h"
+
+namespace pxpy {
+
+namespace {
+
+// Work (pixel operations) above which a call from the main thread is watched.
+constexpr int64_t kWatchedWork = int64_t(1) << 22;
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+constexpr int kStageRange = 1000;
+
+std::mutex g_stagedLock;
+unsigned long g_mainThread = 0;
+
+// Holds the progress manager for one staged call (when no other call has it).
+class StagedRun {
+public:
+    explicit StagedRun(bool staged) {
+        if (!staged || !g_stagedLock.try_lock()) return;
+        CPxProgressManager& mgr = PXF_GetProgressManager();
+        if (!mgr.CheckCreated()) mgr.Create(nullptr, nullptr, nullptr);
+        m_held = mgr.Initialize(kStageRange) != nullptr;
+        if (!m_held) g_stagedLock.unlock();
+    }
+    ~StagedRun() {
+        if (!m_held) return;
+        PXF_GetProgressManager().Release();
+        g_stagedLock.unlock();
+    }
+    bool held() const { return m_held; }
+    void cancel() const {
+        CButton* button = m_held ? PXF_GetProgressManager().GetCancelButton() : nullptr;
+        if (button) button->Click();
+    }
+    double fraction() const {
+        CProgressCtrl* bar = m_held ? PXF_GetProgressManager().GetProgressCtrl() : nullptr;
+        return bar ? double(bar->GetPos()) / kStageRange : 0.0;
+    }
+
+private:
+    bool m_held = false;
+};
+
+double rowFraction(const CPxImage& image) {
+    const CPxImageInfo& info = image.GetImageInfo();
+    const int total = info.GetRowTotal();
+    return total > 0 ? std::min(1.0, double(info.GetRowPos()) / total) : 0.0;
+}
+
+// The worker thread of a watched call; joined (without the GIL) whatever happens.
+class Worker {
+public:
+    explicit Worker(const std::function<void()>& body)
+        : m_thread([this, &body] {
+              try {
+                  body();
+              } catch (...) {
+                  m_error = std::current_exception();
+              }
+              std::lock_guard<std::mutex> guard(m_lock);
+              m_done = true;
+              m_wake.notify_all();
+          }) {}
+    ~Worker() { join(); }
+    // Waits up to one poll interval; true once the body has ended.
+    bool waitStep() {
+        py::gil_scoped_release nogil;
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_wake.wait_for(guard, kPollInterval, [this] { return m_done; });
+    }
+    void join() {
+        if (!m_thread.joinable()) return;
+        py::gil_scoped_release nogil;
+        m_thread.join();
+    }
+    std::exception_ptr error() const { return m_error; }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::exception_ptr m_error;
+    std::thread m_thread;
+};
+
+}  // namespace
+
+void Run(const Watch& watch, const py::object& progress, const std::function<void()>& body) {
+    const bool callback = !progress.is_none();
+    const bool watched =
+        callback || (watch.work >= kWatchedWork && PyThread_get_thread_ident() == g_mainThread);
+    if (!watched) {
+        py::gil_scoped_release nogil;
+        body();
+        return;
+    }
+    StagedRun staged(watch.staged);
+    std::optional<py::error_already_set> raised;
+    auto stop = [&] {
+        if (watch.rows) watch.rows->GetImageInfo().SetStopRequest(1);
+        staged.cancel();
+    };
+    {
+        Worker worker(body);
+        while (!worker.waitStep()) {
+            if (raised) {  // again at every step: an operator clears the request when it starts
+                stop();
+                continue;
+            }
+            try {
+                if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+                if (callback)
+                    progress(watch.rows ? rowFraction(*watch.rows) : staged.fraction());
+            } catch (py::error_already_set& e) {
+                raised.emplace(std::move(e));
+                stop();
+            }
+        }
+        worker.join();
+        if (!raised && worker.error()) std::rethrow_exception(worker.error());
+    }
+    if (raised) throw *raised;
+    if (callback) progress(1.0);
+}
+
+void BindRun(py::module_& m) {
+    g_mainThread = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+    m.def("set_threads", [](int n) { px::SetThreadCount(n); }, py::arg("n"),
+          "set_threads(n)\n\n"
+          "Number of threads the library's parallel loops may use, the calling thread included.\n"
+          "1 runs everything on the calling thread; 0 or less restores the default (the\n"
+          "processors this process may run on, at most 8); values above 64 count as 64. Results\n"
+          "are the same bytes for every setting.");
+    m.def("get_threads", &px::GetThreadCount, "get_threads() -> int\n\nThe current thread setting (at least 1).");
+}
+
+}  // namespace pxpy
