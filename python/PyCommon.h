@@ -13,6 +13,7 @@
 #include <string>
 
 #include "pxvision/image/PxImage.h"
+#include "pxvision/platform/PxRgn.h"
 
 namespace pxpy {
 
@@ -97,20 +98,34 @@ void BindRun(py::module_& m);
 
 namespace pxpy {
 
-// Sets an area of interest on an image for one call and puts the image's own back afterwards
-// (a caller's CPxImage keeps its area); None keeps the image's own area.
+// Sets an area of interest on an image for one call and puts the image's own area back
+// afterwards (a caller's CPxImage keeps its area; its row progress is left as the call left
+// it); None keeps the image's own area.
 class ScopedAOI {
 public:
-    ScopedAOI(CPxImage& image, const py::object& aoi) : m_image(image), m_saved(image.GetImageInfo()) {
-        if (!aoi.is_none()) ApplyAOI(image, aoi);
+    ScopedAOI(CPxImage& image, const py::object& aoi)
+        : m_image(image), m_explicit(image.GetImageInfo().CheckAOI() != 0) {
+        if (aoi.is_none()) return;
+        m_saved.CreateRectRgn(0, 0, 0, 0);
+        m_saved.CopyRgn(image.GetImageInfo().GetAOIRgn());
+        m_changed = true;
+        ApplyAOI(image, aoi);
     }
-    ~ScopedAOI() { m_image.GetImageInfo() = m_saved; }
+    ~ScopedAOI() {
+        if (!m_changed) return;
+        if (m_explicit) {
+            m_image.GetImageInfo().SetAOIRgn(&m_saved);
+        } else {
+            m_image.GetImageInfo().InitAOI();
+        }
+    }
     ScopedAOI(const ScopedAOI&) = delete;
     ScopedAOI& operator=(const ScopedAOI&) = delete;
 
 private:
     CPxImage& m_image;
-    CPxImageInfo m_saved;
+    bool m_explicit, m_changed = false;
+    CRgn m_saved;
 };
 
 }  // namespace pxpy
