@@ -1,0 +1,100 @@
+# How long calls run: progress callback, Ctrl-C as the stop request, the GIL released, and the
+# same bytes whatever the thread setting.
+import os
+import signal
+import threading
+import time
+
+import numpy as np
+import pytest
+
+import pxvision as px
+from conftest import parts_picture
+
+
+@pytest.fixture
+def threads():
+    yield
+    px.set_threads(0)
+
+
+def big_picture(rng, side=2048):
+    return rng.integers(0, 256, (side, side), dtype=np.uint8)
+
+
+def test_progress_rises_to_one_for_row_and_staged_operators(rng):
+    seen = []
+    px.filter(big_picture(rng, 512), "gauss", 9, progress=seen.append)
+    assert seen[-1] == 1.0 and seen == sorted(seen)
+    staged = []
+    px.label(parts_picture(rng), progress=staged.append)
+    assert staged[-1] == 1.0 and all(0.0 <= f <= 1.0 for f in staged)
+
+
+def test_an_exception_of_the_callback_stops_the_call_and_propagates(rng, threads):
+    px.set_threads(1)
+    calls = []
+
+    def fail(fraction):
+        calls.append(fraction)
+        raise RuntimeError("enough")
+    with pytest.raises(RuntimeError, match="enough"):
+        px.filter(big_picture(rng), "gauss", 17, progress=fail)
+    assert len(calls) == 1  # not called again once stopped
+
+
+def test_ctrl_c_stops_a_long_call_with_keyboard_interrupt(rng, threads):
+    px.set_threads(1)
+    image = px.CPxImage(big_picture(rng, 4096))
+    start = time.perf_counter()
+    px.filter(image, "gauss", 17, aoi=(0, 0, 4096, 1024))  # a quarter of the full call
+    quarter = time.perf_counter() - start
+    timer = threading.Timer(0.1, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    start = time.perf_counter()
+    with pytest.raises(KeyboardInterrupt):
+        px.filter(image, "gauss", 17)
+    timer.join()
+    # The call ended at its next row after the stop, long before its rows were done.
+    assert time.perf_counter() - start < 0.1 + quarter
+    assert 0 < image.GetRowTotal()
+
+
+def test_the_gil_is_released_while_an_operation_runs(rng, threads):
+    px.set_threads(1)
+    image = px.CPxImage(big_picture(rng))
+    worker = threading.Thread(target=px.filter, args=(image, "gauss", 17))
+    worker.start()
+    positions = set()
+    while worker.is_alive():  # Python keeps running here while the library works there
+        positions.add(image.GetRowPos())
+        time.sleep(0.001)
+    worker.join()
+    assert len([p for p in positions if 0 < p < 2048]) >= 2
+
+
+def test_two_threads_run_two_operations_at_once(rng, threads):
+    px.set_threads(1)
+    images = [px.CPxImage(big_picture(rng)) for _ in range(2)]
+    workers = [threading.Thread(target=px.filter, args=(i, "gauss", 17)) for i in images]
+    for w in workers:
+        w.start()
+    both = False
+    while any(w.is_alive() for w in workers):
+        rows = [i.GetRowPos() for i in images]
+        both |= all(0 < r < 2048 for r in rows)
+        time.sleep(0.001)
+    assert both
+
+
+def test_results_are_the_same_with_one_and_many_threads(rng, threads):
+    a = big_picture(rng, 700)
+    picture = parts_picture(rng, (300, 400), 80)
+    results = []
+    for n in (1, 6):
+        px.set_threads(n)
+        assert px.get_threads() == n
+        results.append((px.filter(a, "gauss", 7), px.threshold(a, 30, 90),
+                        px.label(picture)[0], [l.rho for l in px.hough(picture)]))
+    for one, many in zip(*results):
+        assert np.array_equal(one, many)
