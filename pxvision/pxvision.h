@@ -31,6 +31,7 @@
 #include "pxvision/filter/PxFocus.h"
 #include "pxvision/filter/PxImageFilter.h"
 #include "pxvision/filter/PxMask.h"
+#include "pxvision/filter/PxMorphology.h"
 #include "pxvision/filter/PxRankKernels.h"
 #include "pxvision/frame/PxIPBase.h"
 #include "pxvision/frame/PxProgressDlg.h"
