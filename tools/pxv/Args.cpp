@@ -1,9 +1,11 @@
 // Argument parsing shared by the pxv commands (see Command.h).
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "Command.h"
+#include "pxvision/image/PxImage.h"
 
 namespace pxv {
 
@@ -30,6 +32,15 @@ double ParseDouble(const std::string& text, const char* what) {
         throw UsageError{std::string("bad ") + what + ": '" + text + "' is not a number"};
     }
     return v;
+}
+
+void ApplyAreaOption(const ParsedArgs& a, CPxImage& image, const std::string& path) {
+    if (!a.Has("--aoi")) return;
+    const AreaRect r = ParseArea(a.Value("--aoi"), "--aoi");
+    CRect area(r.left, r.top, r.right, r.bottom);
+    if (!area.IntersectRect(area, image.GetRect()))
+        throw Failure{"the --aoi rectangle lies outside '" + path + "'"};
+    image.GetImageInfo().SetAOIRect(area);
 }
 
 namespace {

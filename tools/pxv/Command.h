@@ -127,6 +127,9 @@ struct ParsedArgs {
     }
 };
 ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<Option>& options);
+// With an --aoi option in `a`: image's area of interest := that rectangle clipped to the image;
+// Failure when it lies outside the image (`path` names the image in the message).
+void ApplyAreaOption(const ParsedArgs& a, CPxImage& image, const std::string& path);
 
 // The global options in effect.
 struct GlobalOptions {

@@ -78,11 +78,6 @@ const std::vector<Option> kOptions = {
     {"--aoi", "X,Y,W,H", "filter only this rectangle (the rest is kept)"},
 };
 
-CRect parseArea(const std::string& text) {
-    const AreaRect r = ParseArea(text, "--aoi");
-    return CRect(r.left, r.top, r.right, r.bottom);
-}
-
 int runFilter(const std::vector<std::string>& args) {
     const ParsedArgs a = ParseArgs(args, kOptions);
     if (a.operands.size() < 3 || a.operands.size() > 5)
@@ -96,12 +91,7 @@ int runFilter(const std::vector<std::string>& args) {
     CheckOutputName(outName);
     CPxImage image;
     ReadImage(image, in);
-    if (a.Has("--aoi")) {
-        CRect area = parseArea(a.Value("--aoi"));
-        if (!area.IntersectRect(area, image.GetRect()))
-            return Fail("the --aoi rectangle lies outside '" + in + "'");
-        image.GetImageInfo().SetAOIRect(area);
-    }
+    ApplyAreaOption(a, image, in);
     CPxImage out(image);  // pixels outside the area stay as they are
     CPxImageFilter filter(out, image);
     {
