@@ -45,30 +45,39 @@ inline uint8_t pick(uint8_t a, uint8_t b) {
 }
 
 // The byte loops of both passes, compiled for the baseline and for AVX2 (same bytes):
-// combine: out[i] := pick(a[i], b[i]) (out apart from a and b); into: acc[i] := pick(acc[i], b[i]).
-template <bool Max>
-[[gnu::always_inline]] inline void combineImpl(uint8_t* __restrict out, const uint8_t* a,
-                                               const uint8_t* b, size_t n) {
-    for (size_t i = 0; i < n; ++i) out[i] = pick<Max>(a[i], b[i]);
+// combine<K>: out[i] := pick over in[0][i] .. in[K-1][i] (out apart from the inputs), K = 2 .. 4;
+// into: acc[i] := pick(acc[i], b[i]).
+template <bool Max, int K>
+[[gnu::always_inline]] inline void combineImpl(uint8_t* __restrict out, const uint8_t* const* in,
+                                               size_t n) {
+    const uint8_t* a = in[0];
+    const uint8_t* b = in[1];
+    const uint8_t* c = in[K > 2 ? 2 : 1];
+    const uint8_t* d = in[K > 3 ? 3 : 1];
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t v = pick<Max>(a[i], b[i]);
+        if constexpr (K > 2) v = pick<Max>(v, c[i]);
+        if constexpr (K > 3) v = pick<Max>(v, d[i]);
+        out[i] = v;
+    }
 }
 template <bool Max>
 [[gnu::always_inline]] inline void intoImpl(uint8_t* __restrict acc, const uint8_t* __restrict b,
                                             size_t n) {
     for (size_t i = 0; i < n; ++i) acc[i] = pick<Max>(acc[i], b[i]);
 }
-template <bool Max>
-void combineBase(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t n) {
-    combineImpl<Max>(out, a, b, n);
+template <bool Max, int K>
+void combineBase(uint8_t* out, const uint8_t* const* in, size_t n) {
+    combineImpl<Max, K>(out, in, n);
 }
 template <bool Max>
 void intoBase(uint8_t* acc, const uint8_t* b, size_t n) {
     intoImpl<Max>(acc, b, n);
 }
 #if defined(__x86_64__) || defined(__i386__)
-template <bool Max>
-__attribute__((target("avx2"))) void combineAvx2(uint8_t* out, const uint8_t* a, const uint8_t* b,
-                                                 size_t n) {
-    combineImpl<Max>(out, a, b, n);
+template <bool Max, int K>
+__attribute__((target("avx2"))) void combineAvx2(uint8_t* out, const uint8_t* const* in, size_t n) {
+    combineImpl<Max, K>(out, in, n);
 }
 template <bool Max>
 __attribute__((target("avx2"))) void intoAvx2(uint8_t* acc, const uint8_t* b, size_t n) {
@@ -76,19 +85,42 @@ __attribute__((target("avx2"))) void intoAvx2(uint8_t* acc, const uint8_t* b, si
 }
 #endif
 
+using CombineFn = void (*)(uint8_t*, const uint8_t* const*, size_t);
+
 template <bool Max>
 struct ByteOps {
-    void (*combine)(uint8_t*, const uint8_t*, const uint8_t*, size_t);
+    CombineFn combine[5];  // by input count, 2 .. 4
     void (*into)(uint8_t*, const uint8_t*, size_t);
+    // out := pick(a, b).
+    void Pair(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t n) const {
+        const uint8_t* in[2] = {a, b};
+        combine[2](out, in, n);
+    }
+    // out[i] := pick over k < K of in[i + k * step], K = 1 .. 4 (out apart from in).
+    void Shifted(uint8_t* out, const uint8_t* in, size_t step, int K, size_t n) const {
+        if (K == 1) {
+            std::memcpy(out, in, n);
+            return;
+        }
+        const uint8_t* p[4] = {in, in + step, in + 2 * step, in + 3 * step};
+        combine[K](out, p, n);
+    }
 };
 
 template <bool Max>
 ByteOps<Max> pickOps() {
 #if defined(__x86_64__) || defined(__i386__)
-    if (px::UseAvx2()) return {combineAvx2<Max>, intoAvx2<Max>};
+    if (px::UseAvx2())
+        return {{nullptr, nullptr, combineAvx2<Max, 2>, combineAvx2<Max, 3>, combineAvx2<Max, 4>},
+                intoAvx2<Max>};
 #endif
-    return {combineBase<Max>, intoBase<Max>};
+    return {{nullptr, nullptr, combineBase<Max, 2>, combineBase<Max, 3>, combineBase<Max, 4>},
+            intoBase<Max>};
 }
+
+// Column windows up to this many rows are taken directly, in one pass (cheaper there than van
+// Herk's three passes over a band; measured: seven rows direct lose).
+constexpr int kDirectRows = 4;
 
 // The window of size n cut to an image extent: the same clamped taps, at most 2 * extent - 1.
 px::Window cutWindow(px::Window w, int extent) {
@@ -117,7 +149,9 @@ public:
         m_rowBytes = size_t(m_padCols) * size_t(m_C);
         m_top = bounds.top;
         m_bottom = bounds.bottom;
-        m_band = bandRows(m_wy.Size(), int64_t(m_rowBytes));
+        // Small windows take each V row straight from its source rows (a band of one row, kept
+        // for the row's other spans); larger ones share the van Herk blocks over a band.
+        m_band = m_wy.Size() <= kDirectRows ? 1 : bandRows(m_wy.Size(), int64_t(m_rowBytes));
         static std::atomic<uint64_t> calls{0};
         m_call = ++calls;
     }
@@ -170,7 +204,7 @@ private:
         } else if (dst == prev) {
             m_ops.into(dst, row, n);
         } else {
-            m_ops.combine(dst, prev, row, n);
+            m_ops.Pair(dst, prev, row, n);
         }
     }
     void padEdges(uint8_t* row) const;
@@ -190,7 +224,7 @@ private:
 template <bool Max>
 void SeparablePass<Max>::computeBand(Cache& c, int y0, int y1) {
     const size_t rows = size_t(y1 - y0);
-    const bool vhgw = m_wy.Size() > 4;
+    const bool vhgw = m_wy.Size() > kDirectRows;
     c.rows.resize(rows * m_rowBytes * (vhgw ? 2 : 1) + m_rowBytes);
     uint8_t* out = c.rows.data();
     const size_t off = size_t(firstCol()) * size_t(m_C);
@@ -204,17 +238,19 @@ void SeparablePass<Max>::computeBand(Cache& c, int y0, int y1) {
     for (size_t r = 0; r < rows; ++r) padEdges(out + r * m_rowBytes);
 }
 
-// Small windows: each V row is the minimum of its n' source rows.
+// Small windows: each V row is the minimum of its n' (at most kDirectRows) source rows, in one
+// pass.
 template <bool Max>
 void SeparablePass<Max>::columnsDirect(uint8_t* out, int y0, int y1, size_t off, size_t n) const {
     const int k = m_wy.Size();
     for (int y = y0; y < y1; ++y, out += m_rowBytes) {
+        const uint8_t* rows[kDirectRows];
+        for (int j = 0; j < k; ++j) rows[j] = srcRow(y + j) + off;
         if (k == 1) {
-            std::memcpy(out, srcRow(y) + off, n);
-            continue;
+            std::memcpy(out, rows[0], n);
+        } else {
+            m_ops.combine[k](out, rows, n);
         }
-        m_ops.combine(out, srcRow(y) + off, srcRow(y + 1) + off, n);
-        for (int j = 2; j < k; ++j) m_ops.into(out, srcRow(y + j) + off, n);
     }
 }
 
@@ -259,33 +295,34 @@ void SeparablePass<Max>::padEdges(uint8_t* row) const {
         std::memcpy(row + size_t(i) * C, row + size_t(end - 1) * C, C);
 }
 
-// out[j] := min over k < n of in[j + k C] for j < count * C: windows of 2, 4, ... by doubling,
-// then the n-sample window as the minimum of two overlapping power-of-two windows.
+// out[j] := min over k < n of in[j + k C] for j < count * C: up to 4 samples at once, larger
+// windows from windows of 4, 8, 16, ... samples by doubling and the n-sample window as the
+// minimum of two overlapping ones.
 template <bool Max>
 void SeparablePass<Max>::rowPass(const uint8_t* in, uint8_t* out, int count) {
     const size_t C = size_t(m_C), k = size_t(m_wx.Size());
     const size_t outBytes = size_t(count) * C;
-    if (k == 1) {
-        std::memcpy(out, in, outBytes);
+    if (k <= 4) {
+        m_ops.Shifted(out, in, C, int(k), outBytes);
         return;
     }
     thread_local std::vector<uint8_t> ping, pong;
-    size_t len = outBytes + (k - 1) * C;  // bytes of in
+    const size_t len = outBytes + (k - 1) * C;  // bytes of in
     if (ping.size() < len) {
         ping.resize(len);
         pong.resize(len);
     }
-    size_t p = 1;
-    const uint8_t* cur = in;
-    uint8_t* next = ping.data();
-    while (2 * p <= k) {  // cur holds windows of p samples, valid for len - (p - 1) C bytes
-        const size_t valid = len - (2 * p - 1) * C;
-        m_ops.combine(next, cur, cur + p * C, valid);
-        cur = next;
-        next = next == ping.data() ? pong.data() : ping.data();
+    // cur holds windows of p samples, valid for len - (p - 1) C bytes.
+    size_t p = 4;
+    m_ops.Shifted(ping.data(), in, C, 4, len - 3 * C);
+    uint8_t* cur = ping.data();
+    uint8_t* next = pong.data();
+    while (2 * p <= k) {
+        m_ops.Pair(next, cur, cur + p * C, len - (2 * p - 1) * C);
+        std::swap(cur, next);
         p *= 2;
     }
-    m_ops.combine(out, cur, cur + (k - p) * C, outBytes);
+    m_ops.Pair(out, cur, cur + (k - p) * C, outBytes);
 }
 
 // The direct window loop, for in place: every pixel from the image as it is at that moment.
