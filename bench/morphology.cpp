@@ -34,9 +34,15 @@ int SizeOf(Op op, int size) {
 
 void RunOurs(Op op, int size, CPxIPMorphology& m) {
     switch (op) {
-        case kDilate: m.Dilate(size); break;
-        case kOpen: m.Open(SizeOf(op, size)); break;
-        default: m.Erode(size); break;
+        case kDilate:
+            m.Dilate(size);
+            break;
+        case kOpen:
+            m.Open(SizeOf(op, size));
+            break;
+        default:
+            m.Erode(size);
+            break;
     }
 }
 

@@ -80,8 +80,8 @@ size_t subPass(CPxImage& img, const CRect& r, const std::array<bool, 256>& rule,
         for (int x = r.left; x < r.right; ++x) {
             if (row[x] == 0) continue;
             const unsigned code = fg(up[x]) | fg(up[x + 1]) << 1 | fg(row[x + 1]) << 2 |
-                                  fg(down[x + 1]) << 3 | fg(down[x]) << 4 |
-                                  fg(down[x - 1]) << 5 | fg(row[x - 1]) << 6 | fg(up[x - 1]) << 7;
+                                  fg(down[x + 1]) << 3 | fg(down[x]) << 4 | fg(down[x - 1]) << 5 |
+                                  fg(row[x - 1]) << 6 | fg(up[x - 1]) << 7;
             if (rule[code]) marked.push_back(row + x);
         }
     }

@@ -8,7 +8,9 @@
 // Werman, 1993): the sequence is cut into blocks of n, prefix extrema run forward inside each
 // block and suffix extrema backward, and the window starting at i is op(suffix[i],
 // prefix[i + n - 1]): three operations per sample whatever n is. Small windows (n <= 4) take
-// n - 1 direct operations instead, which is cheaper there.
+// the direct extremum of their samples in one pass instead, which is cheaper there. Along a
+// row, where van Herk's running extrema go sample by sample and do not vectorise,
+// SlidingExtremumDoubling gives the same result in about log2(n) vector passes.
 //
 // Clamping: a neighbour outside the image repeats the nearest edge pixel. Repeated samples do
 // not change an extremum, so a window reaching further than the image is first shortened to
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "pxvision/image/PxImage.h"
@@ -87,6 +90,59 @@ void SlidingExtremum(const T* in, int count, int n, T* out, T* fwd, T* bwd) {
     for (ptrdiff_t j = 0; j < outLen; ++j) out[j] = Op::Apply(bwd[j], fwd[j + reach]);
 }
 
+// out[j] := op of in[0][j] .. in[k - 1][j] for j < len, k = 1 .. kRankDirectSize, in one pass
+// over the inputs (out must not overlap them): the direct form of both passes.
+template <class Op, class T>
+void ExtremumOfStreams(const T* const* in, int k, ptrdiff_t len, T* out) {
+    const T *a = in[0], *b = in[k > 1 ? 1 : 0], *c = in[k > 2 ? 2 : 0], *d = in[k > 3 ? 3 : 0];
+    switch (k) {
+        case 1:
+            std::copy(a, a + len, out);
+            return;
+        case 2:
+            for (ptrdiff_t j = 0; j < len; ++j) out[j] = Op::Apply(a[j], b[j]);
+            return;
+        case 3:
+            for (ptrdiff_t j = 0; j < len; ++j) out[j] = Op::Apply(Op::Apply(a[j], b[j]), c[j]);
+            return;
+        default:
+            for (ptrdiff_t j = 0; j < len; ++j)
+                out[j] = Op::Apply(Op::Apply(a[j], b[j]), Op::Apply(c[j], d[j]));
+            return;
+    }
+}
+
+// The result of SlidingExtremum (same arguments) in about log2(n) passes that all vectorise
+// (van Herk's running extrema along a row carry a dependency from sample to sample): windows
+// of up to kRankDirectSize pixels in one pass, longer ones from windows of 4, 8, 16, ... pixels
+// by doubling, and the n-pixel window as op of two overlapping power-of-two windows. ping and
+// pong are work buffers of (count + n - 1) * C samples (unused for n <= kRankDirectSize).
+template <class Op, int C, class T>
+void SlidingExtremumDoubling(const T* in, int count, int n, T* out, T* ping, T* pong) {
+    const ptrdiff_t outLen = static_cast<ptrdiff_t>(count) * C;
+    auto shifted = [&](const T* from, int k, ptrdiff_t len, T* to) {
+        const T* p[kRankDirectSize] = {from, from + C, from + 2 * C, from + 3 * C};
+        ExtremumOfStreams<Op>(p, k, len, to);
+    };
+    if (n <= kRankDirectSize) {
+        shifted(in, n, outLen, out);
+        return;
+    }
+    // cur holds the windows of p pixels for the first len - (p - 1) * C samples.
+    const ptrdiff_t len = static_cast<ptrdiff_t>(count + n - 1) * C;
+    ptrdiff_t p = kRankDirectSize;
+    shifted(in, kRankDirectSize, len - (p - 1) * C, ping);
+    T *cur = ping, *next = pong;
+    for (; 2 * p <= n; p *= 2) {
+        const T* s = cur + p * C;
+        const ptrdiff_t valid = len - (2 * p - 1) * C;
+        for (ptrdiff_t j = 0; j < valid; ++j) next[j] = Op::Apply(cur[j], s[j]);
+        std::swap(cur, next);
+    }
+    const T* s = cur + (n - p) * C;
+    for (ptrdiff_t j = 0; j < outLen; ++j) out[j] = Op::Apply(cur[j], s[j]);
+}
+
 // The same down a stack of rows: out[j] := op of rows[i][j] for i = 0 .. n - 1, j = 0 ..
 // width - 1, for `count` consecutive windows (out row i from rows i .. i + n - 1). rows holds
 // count + n - 1 row pointers (repeats allowed); fwd and bwd hold as many rows of `width`
@@ -95,14 +151,8 @@ template <class Op, class T>
 void SlidingExtremumRows(const T* const* rows, int count, int n, ptrdiff_t width, T* out,
                          ptrdiff_t outStride, T* fwd, T* bwd) {
     if (n <= kRankDirectSize) {
-        for (int i = 0; i < count; ++i) {
-            T* o = out + i * outStride;
-            std::copy(rows[i], rows[i] + width, o);
-            for (int k = 1; k < n; ++k) {
-                const T* s = rows[i + k];
-                for (ptrdiff_t j = 0; j < width; ++j) o[j] = Op::Apply(o[j], s[j]);
-            }
-        }
+        for (int i = 0; i < count; ++i)
+            ExtremumOfStreams<Op>(rows + i, n, width, out + i * outStride);
         return;
     }
     const int len = count + n - 1;

@@ -42,17 +42,24 @@ CPxImage PlainThin(const CPxImage& src, CRect r) {
             for (int y = r.top; y < r.bottom; ++y)
                 for (int x = r.left; x < r.right; ++x) {
                     if (!on(x, y)) continue;
-                    const int p[10] = {0, 0, on(x, y - 1), on(x + 1, y - 1), on(x + 1, y),
-                                       on(x + 1, y + 1), on(x, y + 1), on(x - 1, y + 1),
-                                       on(x - 1, y), on(x - 1, y - 1)};
+                    const int p[10] = {0,
+                                       0,
+                                       on(x, y - 1),
+                                       on(x + 1, y - 1),
+                                       on(x + 1, y),
+                                       on(x + 1, y + 1),
+                                       on(x, y + 1),
+                                       on(x - 1, y + 1),
+                                       on(x - 1, y),
+                                       on(x - 1, y - 1)};
                     int b = 0, a = 0;
                     for (int k = 2; k <= 9; ++k) {
                         b += p[k];
                         a += (p[k] == 0 && p[k == 9 ? 2 : k + 1] == 1) ? 1 : 0;
                     }
-                    const bool products = pass == 0
-                                              ? (p[2] * p[4] * p[8] == 0 && p[2] * p[6] * p[8] == 0)
-                                              : (p[2] * p[4] * p[6] == 0 && p[4] * p[6] * p[8] == 0);
+                    const bool products =
+                        pass == 0 ? (p[2] * p[4] * p[8] == 0 && p[2] * p[6] * p[8] == 0)
+                                  : (p[2] * p[4] * p[6] == 0 && p[4] * p[6] * p[8] == 0);
                     if (b >= 2 && b <= 6 && a == 1 && products) {
                         marker.GetLineData(y)[x] = 1;
                         ++marked;
@@ -121,7 +128,8 @@ TEST(MorphologyThin, MatchesTheRulesOnRandomBinaryImages) {
         // Blobs of random non-zero values (surviving pixels keep them).
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                img.GetLineData(y)[x] = ((x / 4 + y / 3 + k) % 3 != 0 && rng() % 8) ? BYTE(1 + rng() % 255) : 0;
+                img.GetLineData(y)[x] =
+                    ((x / 4 + y / 3 + k) % 3 != 0 && rng() % 8) ? BYTE(1 + rng() % 255) : 0;
         CRect area = img.GetRect();
         if (k % 3 == 1) area = CRect(1 + k % 2, 2, w - 1, h - int(k % 2));
         if (k % 3 == 2) area = CRect(0, 1, w / 2 + 1, h);

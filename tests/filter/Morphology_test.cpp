@@ -61,7 +61,7 @@ struct Outcome {
 // Erode/Dilate(n) of src with the area of `shape` (kEmpty + operator mask: see below); the
 // destination of the two-image binding starts as random bytes, so untouched pixels show.
 Outcome RunMorph(const CPxImage& srcIn, pxtest::AOIShape shape, bool operatorMask, Binding binding,
-             int n, bool dilate) {
+                 int n, bool dilate) {
     CPxImage src(srcIn);
     pxtest::SetAOIShape(src, shape, 3);
     Outcome r{CPxImage(), pxtest::AOIMap(src), 0};
@@ -89,34 +89,37 @@ TEST(Morphology, MatchesThePlainWindowOnRandomImages) {
         int w, h;
     };
     const Size sizes[] = {{1, 1}, {2, 3}, {5, 4}, {8, 9}, {9, 7}, {37, 23}};
-    for (PXT_ColorModel model : {PXCM_GRAY8, PXCM_RGB24, PXCM_RGBA32})
-        for (const Size& s : sizes) {
-            const CPxImage src = pxtest::RandomImage(model, s.w, s.h, unsigned(s.w * 31 + s.h));
-            std::vector<int> windows = {1, 2, 3, 4, 5, 6, 8, 13};
-            if (s.w < 10) windows.push_back(2 * std::max(s.w, s.h) + 1);  // larger than the image
-            for (int n : windows)
-                for (int shape = 0; shape <= int(pxtest::AOIShape::kEmpty) + 1; ++shape)
-                    for (Binding binding : {Binding::kTwoImages, Binding::kInPlace})
-                        for (bool dilate : {false, true}) {
-                            const bool opMask = shape > int(pxtest::AOIShape::kEmpty);
-                            const auto aoi = opMask ? pxtest::AOIShape::kWhole
-                                                    : pxtest::AOIShape(shape);
-                            SCOPED_TRACE(::testing::Message()
-                                         << model << " " << s.w << "x" << s.h << " n=" << n << " "
-                                         << (opMask ? "operator mask" : pxtest::AOIShapeName(aoi))
-                                         << (binding == Binding::kInPlace ? " in place" : "")
-                                         << (dilate ? " dilate" : " erode"));
-                            const Outcome r = RunMorph(src, aoi, opMask, binding, n, dilate);
-                            EXPECT_EQ(r.status, 1);
-                            CPxImage expected =
-                                binding == Binding::kInPlace
-                                    ? CPxImage(src)
-                                    : pxtest::RandomImage(model, s.w, s.h, 99);
-                            PlainMorph(binding == Binding::kInPlace ? expected : src, expected,
-                                       r.inside, n, dilate);
-                            ASSERT_TRUE(pxtest::SameImage(r.result, expected));
-                        }
-        }
+    for (bool baseline : {false, true})  // the processor's kernels and the baseline ones
+        for (PXT_ColorModel model : {PXCM_GRAY8, PXCM_RGB24, PXCM_RGBA32})
+            for (const Size& s : sizes) {
+                pxtest::BaselineKernels kernels(baseline);
+                const CPxImage src = pxtest::RandomImage(model, s.w, s.h, unsigned(s.w * 31 + s.h));
+                std::vector<int> windows = {1, 2, 3, 4, 5, 6, 8, 13};
+                if (s.w < 10)
+                    windows.push_back(2 * std::max(s.w, s.h) + 1);  // larger than the image
+                for (int n : windows)
+                    for (int shape = 0; shape <= int(pxtest::AOIShape::kEmpty) + 1; ++shape)
+                        for (Binding binding : {Binding::kTwoImages, Binding::kInPlace})
+                            for (bool dilate : {false, true}) {
+                                const bool opMask = shape > int(pxtest::AOIShape::kEmpty);
+                                const auto aoi =
+                                    opMask ? pxtest::AOIShape::kWhole : pxtest::AOIShape(shape);
+                                SCOPED_TRACE(
+                                    ::testing::Message()
+                                    << model << " " << s.w << "x" << s.h << " n=" << n << " "
+                                    << (opMask ? "operator mask" : pxtest::AOIShapeName(aoi))
+                                    << (binding == Binding::kInPlace ? " in place" : "")
+                                    << (dilate ? " dilate" : " erode"));
+                                const Outcome r = RunMorph(src, aoi, opMask, binding, n, dilate);
+                                EXPECT_EQ(r.status, 1);
+                                CPxImage expected = binding == Binding::kInPlace
+                                                        ? CPxImage(src)
+                                                        : pxtest::RandomImage(model, s.w, s.h, 99);
+                                PlainMorph(binding == Binding::kInPlace ? expected : src, expected,
+                                           r.inside, n, dilate);
+                                ASSERT_TRUE(pxtest::SameImage(r.result, expected));
+                            }
+            }
 }
 
 // Open (Close) through its two plain steps: the first from the area of src into a cleared
@@ -138,7 +141,8 @@ TEST(MorphologyOpenClose, MatchTheirTwoStepsWithTheZeroedSurround) {
                     for (bool open : {true, false}) {
                         SCOPED_TRACE(::testing::Message()
                                      << model << " " << pxtest::AOIShapeName(shape) << " n=" << n
-                                     << (inPlace ? " in place" : "") << (open ? " open" : " close"));
+                                     << (inPlace ? " in place" : "")
+                                     << (open ? " open" : " close"));
                         CPxImage src = pxtest::RandomImage(model, 23, 19, 13);
                         pxtest::SetAOIShape(src, shape);
                         const CPxImage expected = PlainOpenClose(src, pxtest::AOIMap(src), n, open);
@@ -207,7 +211,8 @@ TEST(Morphology, SameBytesOnOneAndManyThreads) {
 
 #ifdef PXV_HAVE_OPENCV
 cv::Mat TopDown(const CPxImage& img) {
-    const int type = img.GetByteCount() == 1 ? CV_8UC1 : (img.GetByteCount() == 3 ? CV_8UC3 : CV_8UC4);
+    const int type =
+        img.GetByteCount() == 1 ? CV_8UC1 : (img.GetByteCount() == 3 ? CV_8UC3 : CV_8UC4);
     cv::Mat m(img.Height(), img.Width(), type);
     for (int y = 0; y < img.Height(); ++y)
         std::memcpy(m.ptr(y), img.GetLineData(y), size_t(img.Width()) * size_t(img.GetByteCount()));
@@ -221,7 +226,8 @@ TEST(Morphology, EqualsOpenCVWithReplicatedBorders) {
         const cv::Mat in = TopDown(src);
         for (int n : {1, 2, 3, 4, 5, 7, 8, 15, 31, 64, 500})
             for (bool dilate : {false, true}) {
-                SCOPED_TRACE(::testing::Message() << model << " n=" << n << (dilate ? " dilate" : " erode"));
+                SCOPED_TRACE(::testing::Message()
+                             << model << " n=" << n << (dilate ? " dilate" : " erode"));
                 CPxImage dst;
                 CPxIPMorphology op(dst, src);
                 ASSERT_EQ(dilate ? op.Dilate(n) : op.Erode(n), 1);
@@ -298,7 +304,8 @@ TEST(Morphology, RefusedBeforeAnyRow) {
         CPxImage* dst;
         int size;
     };
-    const Case cases[] = {{"size 0", &fits, 0},           {"negative size", &fits, -3},
+    const Case cases[] = {{"size 0", &fits, 0},
+                          {"negative size", &fits, -3},
                           {"n * n beyond 32 bits", &fits, 46341},
                           {"destination too small", &small, 3},
                           {"destination of other pixel size", &rgb, 3}};
@@ -338,7 +345,10 @@ TEST(Morphology, OtherModelsAreSkippedWithTheMark) {
         CPxIPMorphology op(dst, src);
         for (int k = 0; k < 4; ++k) {
             src.GetImageInfo().SetRowPos(-1);
-            const int r = k == 0 ? op.Erode(3) : k == 1 ? op.Dilate(3) : k == 2 ? op.Open(3) : op.Close(3);
+            const int r = k == 0   ? op.Erode(3)
+                          : k == 1 ? op.Dilate(3)
+                          : k == 2 ? op.Open(3)
+                                   : op.Close(3);
             EXPECT_EQ(r, 1);
             EXPECT_EQ(src.GetImageInfo().GetRowPos(), 5);  // the AOI rectangle's height
         }

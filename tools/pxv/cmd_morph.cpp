@@ -56,11 +56,16 @@ const char* const kDetails =
 
 int run(Operation op, CPxIPMorphology& morph, int size) {
     switch (op) {
-        case Operation::kErode: return morph.Erode(size);
-        case Operation::kDilate: return morph.Dilate(size);
-        case Operation::kOpen: return morph.Open(size);
-        case Operation::kClose: return morph.Close(size);
-        case Operation::kThin: return morph.Thining_ZhangSuen();
+        case Operation::kErode:
+            return morph.Erode(size);
+        case Operation::kDilate:
+            return morph.Dilate(size);
+        case Operation::kOpen:
+            return morph.Open(size);
+        case Operation::kClose:
+            return morph.Close(size);
+        case Operation::kThin:
+            return morph.Thining_ZhangSuen();
     }
     return 0;
 }
@@ -87,8 +92,7 @@ int runMorph(const std::vector<std::string>& args) {
     const std::string &in = a.operands[0], &outName = a.operands[1], &name = a.operands[2];
     const NamedOperation* op = findOperation(name);
     if (!op) throw UsageError{"unknown operation '" + name + "' (see pxv morph --help)"};
-    if (op->op == Operation::kThin && a.operands.size() > 3)
-        throw UsageError{"thin takes no size"};
+    if (op->op == Operation::kThin && a.operands.size() > 3) throw UsageError{"thin takes no size"};
     const int size = a.operands.size() > 3 ? ParseInt(a.operands[3], "size") : 3;
     if (size < 1 || size > CPxIPMorphology::kMaxSize)
         throw UsageError{"the size must lie in 1..46340"};
