@@ -1,10 +1,11 @@
 // Shading correction and focus measures beside memcpy and OpenCV.
 //
-//   BM_ShadingMemcpy  memcpy of a 4096 x 4096 grey image (the aim: shading within 2x of it on
-//                     one thread) and BM_Shading, CPxBKCorrection::ShadingCorrect of that image
-//                     with a background, side by side with cv::divide(src, background, dst,
-//                     level) (the same quotient, rounded where ours truncates; checked to
-//                     within 1), on 1 and 8 threads; BM_ShadingRGB the same on a colour image.
+//   BM_ShadingMemcpy  memcpy of a 4096 x 4096 and an 8192 x 8192 grey image (the aim: shading
+//                     within 2x of it on one thread) and BM_Shading,
+//                     CPxBKCorrection::ShadingCorrect of that image with a background, side by side
+//                     with cv::divide(src, background, dst, level) (the same quotient, rounded
+//                     where ours truncates; checked to within 1), on 1 and 8 threads; BM_ShadingRGB
+//                     the same on a colour image.
 //   BM_FocusLaplacian the Laplacian measure (mean square vertical second difference) beside
 //                     cv::Sobel(dy = 2, ksize 1) into 16 bits and cv::meanStdDev over the rows
 //                     it covers; BM_FocusGradient the diagonal absolute gradient beside
@@ -29,7 +30,13 @@
 
 namespace {
 
-constexpr int kShadingSide = 4096;
+// Shading at a cache-sized and a memory-sized image: side 4096 (16 MiB of grey, held by a
+// large last-level cache) and 8192 (64 MiB), on 1 and 8 threads.
+void ShadingFigures(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"threads", "side"})->UseRealTime();
+    for (int side : {4096, 8192})
+        for (int threads : {1, 8}) b->Args({threads, side});
+}
 constexpr int kFocusSide = 2048;
 
 // A background without zero bytes (a vignette from 255 at the centre to about 120).
@@ -49,16 +56,17 @@ CPxImage Background(PXT_ColorModel model, int side) {
 
 void BM_ShadingMemcpy(benchmark::State& state) {
     pxbench::BothOnThreads threads(int(state.range(0)));
-    const CPxImage src =
-        pxbench::MakeImage(PXCM_GRAY8, kShadingSide, kShadingSide, pxbench::kScene);
+    const int side = int(state.range(1));
+    const CPxImage src = pxbench::MakeImage(PXCM_GRAY8, side, side, pxbench::kScene);
     pxbench::MemcpyBaseline(state, src, state.range(0) > 1);
 }
-BENCHMARK(BM_ShadingMemcpy)->Apply(pxbench::ThreadFigures);
+BENCHMARK(BM_ShadingMemcpy)->Apply(ShadingFigures);
 
 void Shading(benchmark::State& state, PXT_ColorModel model) {
-    CPxImage src = pxbench::MakeImage(model, kShadingSide, kShadingSide, pxbench::kScene);
-    CPxImage bk = Background(model, kShadingSide);
-    CPxImage dst(model, kShadingSide, kShadingSide, 1);
+    const int side = int(state.range(1));
+    CPxImage src = pxbench::MakeImage(model, side, side, pxbench::kScene);
+    CPxImage bk = Background(model, side);
+    CPxImage dst(model, side, side, 1);
     CPxBKCorrection op(dst, src);
     op.SetBKImage(&bk);
     auto ours = [&] { op.ShadingCorrect(); };
@@ -90,8 +98,8 @@ void BM_Shading(benchmark::State& state) {
 void BM_ShadingRGB(benchmark::State& state) {
     Shading(state, PXCM_RGB24);
 }
-BENCHMARK(BM_Shading)->Apply(pxbench::ThreadFigures);
-BENCHMARK(BM_ShadingRGB)->Apply(pxbench::ThreadFigures);
+BENCHMARK(BM_Shading)->Apply(ShadingFigures);
+BENCHMARK(BM_ShadingRGB)->Apply(ShadingFigures);
 
 enum Measure { kLaplacian, kGradient, kVariation };
 
@@ -134,14 +142,14 @@ void Focus(benchmark::State& state, Measure measure) {
     auto ours = [&] {
         CRect r(0, 0, kFocusSide, kFocusSide);
         value = (focus.*measureOf)(r, nullptr);
-        benchmark::DoNotOptimize(value);
+        benchmark::ClobberMemory();  // DoNotOptimize(float&) lost the value with GCC -O3
     };
 #if defined(PXV_HAVE_OPENCV)
     const cv::Mat m = pxbench::TopDownCopy(img);
     float cvValue = 0;
     auto theirs = [&] {
         cvValue = OpenCvMeasure(m, measure);
-        benchmark::DoNotOptimize(cvValue);
+        benchmark::ClobberMemory();
     };
     auto check = [&]() -> std::string {
         return std::fabs(value - cvValue) <= 1e-3f * std::fabs(value) + 1e-6f

@@ -134,6 +134,11 @@ TEST(DibObject, HandleAndArchiveCarryTheSameBitmap) {
     second.Serialize(ar);
     EXPECT_TRUE(SameDib(first, dib));
     EXPECT_TRUE(SameDib(second, colour));
+    // The archive form names its class: a loader can create the object by name.
+    std::unique_ptr<CObject> made(CRuntimeClass::CreateObject("CPxDib"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->IsKindOf(RUNTIME_CLASS(CPxDib)));
+    EXPECT_TRUE(made->IsSerializable());
     CPxDib invalid;
     EXPECT_EQ(invalid.CopyToHandle(), nullptr);
     EXPECT_EQ(invalid.ReadFromHandle(nullptr), 0u);
