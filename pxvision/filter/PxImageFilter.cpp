@@ -1,6 +1,7 @@
 // CPxImageFilter: construction, the dispatcher with its operation table, thread mode (worker
 // and monitor) and the filter-name table. The operations live in their own files
-// (PxImageFilterMask.cpp, PxImageFilterKirsch.cpp, ...).
+// (PxImageFilterMask.cpp, PxImageFilterKirsch.cpp, PxImageFilterRank.cpp,
+// PxImageFilterStat.cpp, PxImageFilterPoint.cpp, ...).
 //
 // Thread mode. Filter starts a worker that runs the dispatcher. The dispatcher starts the
 // monitor, which calls UpdateImage every 333 ms until the monitor event is signalled or S's stop
@@ -118,9 +119,17 @@ int CPxImageFilter::RunFilter() {
 
 int CPxImageFilter::runOperation() {
     switch (static_cast<int>(m_nOperation)) {
-        // The rank, statistic and point operations (brightness/contrast 10117 .. 10119, max,
-        // min, mean, median, variances 10143 .. 10149, differences 10152, 10153) join this
-        // table from their own file; until then they run nothing and give 0.
+        case PXIP_BRIGHTNESS: return BrightContrast(static_cast<int>(m_nFirst), 1);
+        case PXIP_CONTRAST: return BrightContrast(0, static_cast<int>(m_nFirst));
+        case PXIP_BRIGHT_CONTRAST: return BrightContrast(static_cast<int>(m_nFirst), m_nSecond);
+        case PXIP_MAX: return Max(static_cast<int>(m_nFirst));
+        case PXIP_MIN: return Min(static_cast<int>(m_nFirst));
+        case PXIP_MEAN: return Mean(static_cast<int>(m_nFirst));
+        case PXIP_MEDIAN: return Median(static_cast<int>(m_nFirst));
+        case PXIP_VARIANCE_S: return VarianceS(static_cast<int>(m_nFirst));
+        case PXIP_VARIANCE: return Variance(static_cast<int>(m_nFirst));
+        case PXIP_DIFF: return Diff(static_cast<int>(m_nFirst), m_nSecond);
+        case PXIP_DIFF_MAX: return DiffMax(static_cast<int>(m_nFirst), 0);
         case 10150:
         case 10151: return 0;  // known values that run nothing
         case PXIP_KIRSCH: return KirschEdge();

@@ -114,6 +114,54 @@ public:
     // Compass edge strength of 8- and 16-bit grey images (see PxImageFilterKirsch.cpp).
     int KirschEdge();
 
+    // --- Rank, statistic and point operations (PxImageFilterRank.cpp, PxImageFilterStat.cpp,
+    // PxImageFilterPoint.cpp). Window of size n: offsets -floor(n/2) .. n-1-floor(n/2) in x and
+    // y, n * n samples, neighbours outside the image clamped to the nearest edge pixel (Diff
+    // and DiffMax skip them instead). Each writes D only at the area's pixels, sets the
+    // completion mark and returns 1; refused with 0 before any row: a window size outside
+    // 1 .. 46340 (n * n must count in 32 signed bits), D smaller than S, a format the operation
+    // does not take (unless it says otherwise). A result is formed in S's pixel type and
+    // written as D's byte count of bytes from its low end (zero bytes above it in a wider D).
+    //
+    // Colour pixels (8-bit, 3 or 4 bytes B, G, R[, A]) rank by luma (306 R + 601 G + 117 B) >> 10;
+    // pixels of equal luma rank by place: the window read column by column (left to right,
+    // each column top to bottom) and stably sorted by luma gives the order, so Min takes the
+    // first of that order, Max the last and Median the one at floor(n * n / 2). The chosen
+    // pixel is written whole, its fourth byte included.
+
+    // Largest sample of the window: 8- and 16-bit grey, 8-bit colour by luma.
+    int Max(int size);
+    // Smallest sample of the window: 8-bit grey, 8-bit colour by luma.
+    int Min(int size);
+    // The window's sample at floor(n * n / 2) in ascending order (the upper middle for even
+    // n): 8-bit grey, 8-bit colour by luma.
+    int Median(int size);
+    // floor(sum / (n * n)) per sample (B, G, R for colour; a 4-byte pixel keeps S's fourth
+    // byte): 8- and 16-bit grey, 8-bit colour.
+    int Mean(int size);
+    // m = floor(sum v / n^2), var = floor(sum (v - m)^2 / n^2), written as min(var, 255) for
+    // 8-bit and min(var, 65535) for 16-bit grey.
+    int Variance(int size);
+    // m as Variance, s = sum |v - m| (not divided), written as min(s, 255) / min(s, 65535);
+    // 8- and 16-bit grey. 8-bit colour is refused with 0; any other format: nothing done,
+    // completion mark, 1.
+    int VarianceS(int size);
+    // s = sum |c - v| over the window's in-image neighbours v of the centre c; s / divisor
+    // (unsigned, truncating; divisor taken as a 32-bit unsigned) when divisor != 0; written as
+    // min(s, 255) / min(s, 65535). 8- and 16-bit grey.
+    int Diff(int size, int divisor);
+    // The largest |c - v| over the in-image neighbours; 8- and 16-bit grey. The second
+    // parameter is not used.
+    int DiffMax(int size, int unused);
+    // gain g = (float)(contrast + 100) * 0.01f; out = (v - 128) * g + (brightness + 128) in
+    // single precision, truncated toward zero and limited to 0 .. 255, for the grey byte or
+    // each of B, G, R (a 4-byte pixel keeps S's fourth byte). 8-bit grey and colour; any other
+    // format: nothing done, completion mark, 1.
+    int BrightContrast(int brightness, int contrast);
+    // Not implemented operations of the family: return 0 and do nothing.
+    int StdDev(int size);
+    int MaxDev(int size);
+
 protected:
     // Zeroes the eight own fields from the worker thread to the thread mode.
     void OnConstructed();

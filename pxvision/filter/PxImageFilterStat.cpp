@@ -1,0 +1,288 @@
+// CPxImageFilter's local statistics and differences: Mean, Variance, VarianceS, Diff, DiffMax.
+//
+// Algorithms:
+//   - Mean and Variance: running sums of v and v^2 (64-bit, so 16-bit windows of up to 46340^2
+//     samples cannot overflow): along each row the window sum moves by one sample in and one
+//     out, down the strip the column sums by one row sum in and one out. With m = floor(S1 / N)
+//     the variance numerator is sum (v - m)^2 = S2 - m (2 S1 - N m), formed modulo 2^64, which
+//     is exact since the true value is below 2^63. Quotients are taken in double precision:
+//     every dividend here is below 2^53 and every quotient below 2^17, so floor(a / N) of the
+//     correctly rounded quotient is the exact integer quotient (the gap to the next integer,
+//     at least 1 / N >= 2^-31, is wider than the rounding error).
+//   - VarianceS and Diff: the plain loop over the window (no exact running form).
+//   - DiffMax: max(c - min, max - c), with the window's extremes from the separable max/min
+//     kernels (skipping neighbours outside the image leaves the same extremes as clamping them).
+// Border: clamped for Mean, Variance and VarianceS; skipped for Diff and DiffMax.
+// In place: the plain window loop in row order. Threads: strips or rows on the worker pool.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "pxvision/filter/PxImageFilter.h"
+#include "pxvision/filter/PxRankDetail.h"
+#include "pxvision/filter/PxRankKernels.h"
+#include "pxvision/image/PxDispatch.h"
+
+namespace {
+
+using px::detail::ResultPlane;
+using px::detail::WindowPixel;
+
+// floor(a / d) for a < 2^53 and a quotient below 2^17 (see the opening comment).
+inline uint64_t exactQuotient(uint64_t a, double d) {
+    return static_cast<uint64_t>(static_cast<double>(a) / d);
+}
+
+// The variance of a window from its sums, limited to maxOut.
+inline uint64_t varianceOf(uint64_t s1, uint64_t s2, uint64_t count, double d, uint64_t maxOut) {
+    const uint64_t m = exactQuotient(s1, d);
+    const uint64_t num = s2 - m * (2 * s1 - count * m);
+    if (num >= (maxOut + 1) * count) return maxOut;
+    return exactQuotient(num, d);
+}
+
+// Sliding window sums along one row: s1[i * C + c] (and s2) for the output columns left ..
+// right - 1, channel c, with clamped columns.
+template <class T, int C, bool Squares>
+void rowSums(const T* row, int width, int left, int right, px::Window win, uint64_t* s1, uint64_t* s2) {
+    uint64_t a[C] = {}, b[C] = {};
+    px::detail::ForClampedRange(int64_t(left) + win.lo, int64_t(left) + win.hi, width, [&](int x, int64_t m) {
+        for (int c = 0; c < C; ++c) {
+            const uint64_t v = row[x * C + c];
+            a[c] += v * uint64_t(m);
+            if constexpr (Squares) b[c] += v * v * uint64_t(m);
+        }
+    });
+    for (int x = left; x < right; ++x) {
+        if (x > left) {
+            const T* in = row + px::ClampIndex(x + win.hi, width) * C;
+            const T* out = row + px::ClampIndex(x - 1 + win.lo, width) * C;
+            for (int c = 0; c < C; ++c) {
+                a[c] += uint64_t(in[c]) - uint64_t(out[c]);
+                if constexpr (Squares) b[c] += uint64_t(in[c]) * in[c] - uint64_t(out[c]) * out[c];
+            }
+        }
+        const ptrdiff_t o = ptrdiff_t(x - left) * C;
+        for (int c = 0; c < C; ++c) {
+            s1[o + c] = a[c];
+            if constexpr (Squares) s2[o + c] = b[c];
+        }
+    }
+}
+
+// The window sums of the strip rows y0 .. y1 - 1: sums(y, s1, s2) is called for each row with
+// the column sums over the clamped window rows (C samples per output column).
+template <class T, int C, bool Squares, class Emit>
+void windowSums(const CPxImage& src, const CRect& r, px::Window win, int y0, int y1, Emit&& emit) {
+    const int width = src.Width(), height = src.Height();
+    const size_t len = size_t(r.right - r.left) * C;
+    std::vector<uint64_t> col1(len, 0), col2(Squares ? len : 0, 0);
+    std::vector<uint64_t> in1(len), in2(Squares ? len : 0), out1(len), out2(Squares ? len : 0);
+    auto sumsOf = [&](int y, std::vector<uint64_t>& a, std::vector<uint64_t>& b) {
+        rowSums<T, C, Squares>(px::RowPtr<T>(src, y), width, r.left, r.right, win, a.data(), b.data());
+    };
+    px::detail::ForClampedRange(int64_t(y0) + win.lo, int64_t(y0) + win.hi, height, [&](int y, int64_t m) {
+        sumsOf(y, in1, in2);
+        for (size_t i = 0; i < len; ++i) {
+            col1[i] += in1[i] * uint64_t(m);
+            if constexpr (Squares) col2[i] += in2[i] * uint64_t(m);
+        }
+    });
+    for (int y = y0; y < y1; ++y) {
+        const int rin = px::ClampIndex(y + win.hi, height), rout = px::ClampIndex(y - 1 + win.lo, height);
+        if (y > y0 && rin != rout) {
+            sumsOf(rin, in1, in2);
+            sumsOf(rout, out1, out2);
+            for (size_t i = 0; i < len; ++i) {
+                col1[i] += in1[i] - out1[i];
+                if constexpr (Squares) col2[i] += in2[i] - out2[i];
+            }
+        }
+        emit(y, col1.data(), col2.data());
+    }
+}
+
+// Mean of every pixel of the area's bounds into a plane, then written.
+template <class T, int C>
+int meanPlane(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n) {
+    ResultPlane<T, C> plane(spans.Bounds());
+    const CRect& r = plane.rect;
+    const px::Window win = px::WindowOffsets(n);
+    const double count = double(n) * n;
+    px::detail::ForEachStrip(r, std::max(64, 2 * std::min(n, src.Height())), int64_t(r.right - r.left) * C * 8,
+                             [&](int y0, int y1) {
+        windowSums<T, C, false>(src, r, win, y0, y1, [&](int y, const uint64_t* s1, const uint64_t*) {
+            T* out = plane.Row(y);
+            const T* centre = px::RowPtr<T>(src, y) + ptrdiff_t(r.left) * C;
+            for (ptrdiff_t i = 0; i < plane.stride; ++i)
+                out[i] = (C == 4 && i % 4 == 3) ? centre[i] : static_cast<T>(exactQuotient(s1[i], count));
+        });
+    });
+    return px::detail::WritePlane(src, dst, spans, mark, plane);
+}
+
+template <class T>
+int variancePlane(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n) {
+    ResultPlane<T, 1> plane(spans.Bounds());
+    const CRect& r = plane.rect;
+    const px::Window win = px::WindowOffsets(n);
+    const uint64_t count = uint64_t(n) * uint64_t(n);
+    const double d = double(count);
+    constexpr uint64_t kMax = std::numeric_limits<T>::max();
+    px::detail::ForEachStrip(r, std::max(64, 2 * std::min(n, src.Height())), int64_t(r.right - r.left) * 12,
+                             [&](int y0, int y1) {
+        windowSums<T, 1, true>(src, r, win, y0, y1, [&](int y, const uint64_t* s1, const uint64_t* s2) {
+            T* out = plane.Row(y);
+            for (ptrdiff_t i = 0; i < plane.stride; ++i)
+                out[i] = static_cast<T>(varianceOf(s1[i], s2[i], count, d, kMax));
+        });
+    });
+    return px::detail::WritePlane(src, dst, spans, mark, plane);
+}
+
+// Weighted sums of channel c over a gathered window.
+template <class T, int C>
+uint64_t windowSum(const CPxImage& src, const std::vector<WindowPixel>& window, int c) {
+    uint64_t s = 0;
+    for (const WindowPixel& p : window) s += uint64_t(px::RowPtr<T>(src, p.y)[p.x * C + c]) * uint64_t(p.wx * p.wy);
+    return s;
+}
+
+enum class Stat { kMean, kVariance, kVarianceS };
+
+// The plain window loop of a statistic (in place; VarianceS always).
+template <class T, int C>
+int plainStat(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n, Stat stat) {
+    const uint64_t count = uint64_t(n) * uint64_t(n);
+    const double d = double(count);
+    constexpr uint64_t kMax = std::numeric_limits<T>::max();
+    return px::detail::PlainWindowRows<T, C>(src, dst, spans, mark, n,
+                                            [&](const std::vector<WindowPixel>& window, int x, int y, T* res) {
+        for (int c = 0; c < std::min(C, 3); ++c) {
+            const uint64_t s1 = windowSum<T, C>(src, window, c), m = exactQuotient(s1, d);
+            if (stat == Stat::kMean) {
+                res[c] = static_cast<T>(m);
+                continue;
+            }
+            uint64_t s = 0;
+            for (const WindowPixel& p : window) {
+                const int64_t v = int64_t(px::RowPtr<T>(src, p.y)[p.x * C + c]) - int64_t(m);
+                s += uint64_t(stat == Stat::kVariance ? v * v : std::llabs(v)) * uint64_t(p.wx * p.wy);
+            }
+            res[c] = static_cast<T>(stat == Stat::kVariance ? (s >= (kMax + 1) * count ? kMax : exactQuotient(s, d))
+                                                            : std::min(s, kMax));
+        }
+        if constexpr (C == 4) res[3] = px::RowPtr<T>(src, y)[x * C + 3];
+    });
+}
+
+// Diff (sum) or DiffMax (largest) of |c - v| over the in-image window, the plain loop.
+template <class T>
+int plainDiff(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n, bool largest,
+              uint32_t divisor) {
+    const px::Window win = px::WindowOffsets(n);
+    const int width = src.Width(), height = src.Height(), dstBytes = dst.GetByteCount();
+    constexpr uint64_t kMax = std::numeric_limits<T>::max();
+    return px::detail::FilterRows(src, dst, spans, mark, [&](int y, int x0, int x1) {
+        const int ya = std::max(0, y + win.lo), yb = std::min(height - 1, y + win.hi);
+        for (int x = x0; x < x1; ++x) {
+            const int xa = std::max(0, x + win.lo), xb = std::min(width - 1, x + win.hi);
+            const int64_t c = px::RowPtr<T>(src, y)[x];
+            uint64_t s = 0;
+            for (int yy = ya; yy <= yb; ++yy) {
+                const T* row = px::RowPtr<T>(src, yy);
+                for (int xx = xa; xx <= xb; ++xx) {
+                    const uint64_t dv = uint64_t(std::llabs(c - int64_t(row[xx])));
+                    s = largest ? std::max(s, dv) : s + dv;
+                }
+            }
+            if (!largest && divisor != 0) s /= divisor;
+            const T res = static_cast<T>(std::min(s, kMax));
+            px::detail::WritePixels<T, 1>(&res, 1, dst.GetLineData(y) + ptrdiff_t(x) * dstBytes, dstBytes);
+        }
+    });
+}
+
+template <class T>
+int diffMaxPlane(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n) {
+    ResultPlane<T, 1> hi(spans.Bounds()), lo(spans.Bounds());
+    px::ClampedExtremumRect<px::MaxOp, 1, T>(src, hi.rect, n, hi.data.data(), hi.stride);
+    px::ClampedExtremumRect<px::MinOp, 1, T>(src, lo.rect, n, lo.data.data(), lo.stride);
+    const CRect& r = hi.rect;
+    px::ParallelRows(r.top, r.bottom, r.right - r.left, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const T* s = px::RowPtr<T>(src, y) + r.left;
+            T* h = hi.Row(y);
+            const T* l = lo.Row(y);
+            for (int i = 0; i < r.right - r.left; ++i)
+                h[i] = static_cast<T>(std::max(h[i] - s[i], s[i] - l[i]));
+        }
+    });
+    return px::detail::WritePlane(src, dst, spans, mark, hi);
+}
+
+}  // namespace
+
+int CPxImageFilter::Mean(int size) {
+    if (!CheckDstFits() || !px::detail::RankSizeOk(size)) return 0;
+    CPxImage& src = *m_pSrcImage;
+    CPxImage& dst = *m_pDstImage;
+    const int32_t mark = m_rectAOI.Height();
+    return px::DispatchImage<PXDF_8U, PXDF_16U, PXDF_8U_C3, PXDF_8U_C4>(src, 0, [&](auto tag) {
+        using T = typename decltype(tag)::Sample;
+        constexpr int C = decltype(tag)::kChannels;
+        if (&src == &dst) return plainStat<T, C>(src, dst, GetAOISpans(), mark, size, Stat::kMean);
+        return meanPlane<T, C>(src, dst, GetAOISpans(), mark, size);
+    });
+}
+
+int CPxImageFilter::Variance(int size) {
+    if (!CheckDstFits() || !px::detail::RankSizeOk(size)) return 0;
+    CPxImage& src = *m_pSrcImage;
+    CPxImage& dst = *m_pDstImage;
+    const int32_t mark = m_rectAOI.Height();
+    return px::DispatchImage<PXDF_8U, PXDF_16U>(src, 0, [&](auto tag) {
+        using T = typename decltype(tag)::Sample;
+        if (&src == &dst) return plainStat<T, 1>(src, dst, GetAOISpans(), mark, size, Stat::kVariance);
+        return variancePlane<T>(src, dst, GetAOISpans(), mark, size);
+    });
+}
+
+int CPxImageFilter::VarianceS(int size) {
+    if (!m_pSrcImage || !m_pSrcImage->CheckCreated()) return 0;
+    CPxImage& src = *m_pSrcImage;
+    const int32_t mark = m_rectAOI.Height();
+    const PXT_IDataFormat format = src.GetDataFormat();
+    if (format == PXDF_8U_C3 || format == PXDF_8U_C4) return 0;
+    if (format != PXDF_8U && format != PXDF_16U)
+        return px::Refuse(src.GetImageInfo(), mark, px::Refusal::kMarkAndOne);
+    if (!CheckDstFits() || !px::detail::RankSizeOk(size)) return 0;
+    CPxImage& dst = *m_pDstImage;
+    return px::DispatchImage<PXDF_8U, PXDF_16U>(src, 0, [&](auto tag) {
+        using T = typename decltype(tag)::Sample;
+        return plainStat<T, 1>(src, dst, GetAOISpans(), mark, size, Stat::kVarianceS);
+    });
+}
+
+int CPxImageFilter::Diff(int size, int divisor) {
+    if (!CheckDstFits() || !px::detail::RankSizeOk(size)) return 0;
+    CPxImage& src = *m_pSrcImage;
+    CPxImage& dst = *m_pDstImage;
+    const int32_t mark = m_rectAOI.Height();
+    return px::DispatchImage<PXDF_8U, PXDF_16U>(src, 0, [&](auto tag) {
+        using T = typename decltype(tag)::Sample;
+        return plainDiff<T>(src, dst, GetAOISpans(), mark, size, false, static_cast<uint32_t>(divisor));
+    });
+}
+
+int CPxImageFilter::DiffMax(int size, int) {
+    if (!CheckDstFits() || !px::detail::RankSizeOk(size)) return 0;
+    CPxImage& src = *m_pSrcImage;
+    CPxImage& dst = *m_pDstImage;
+    const int32_t mark = m_rectAOI.Height();
+    return px::DispatchImage<PXDF_8U, PXDF_16U>(src, 0, [&](auto tag) {
+        using T = typename decltype(tag)::Sample;
+        if (&src == &dst) return plainDiff<T>(src, dst, GetAOISpans(), mark, size, true, 0);
+        return diffMaxPlane<T>(src, dst, GetAOISpans(), mark, size);
+    });
+}
