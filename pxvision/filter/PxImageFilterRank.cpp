@@ -97,9 +97,25 @@ void plainColourRank(const CPxImage& src, const std::vector<WindowPixel>& window
     std::copy_n(src.GetLineData(pick->y) + pick->x * C, C, out);
 }
 
+// Small windows: the direct row kernel fused into the row loop, straight into D.
+template <class Op, class T>
+int greyExtremumRows(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n) {
+    const int dstBytes = dst.GetByteCount();
+    return px::detail::FilterRows(src, dst, spans, mark, [&](int y, int x0, int x1) {
+        thread_local std::vector<T> work, out;
+        work.resize(size_t(4) * size_t(x1 - x0 + 2 * n));
+        out.resize(size_t(x1 - x0));
+        px::ClampedExtremumRow<Op, 1, T>(src, y, x0, x1, n, out.data(), work.data());
+        px::detail::WritePixels<T, 1>(out.data(), x1 - x0, dst.GetLineData(y) + ptrdiff_t(x0) * dstBytes, dstBytes);
+    });
+}
+
 template <class T>
 int greyExtremum(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n,
                  Rank rank) {
+    if (n <= px::kRankDirectSize)
+        return rank == Rank::kMax ? greyExtremumRows<px::MaxOp, T>(src, dst, spans, mark, n)
+                                  : greyExtremumRows<px::MinOp, T>(src, dst, spans, mark, n);
     ResultPlane<T, 1> plane(spans.Bounds());
     if (rank == Rank::kMax)
         px::ClampedExtremumRect<px::MaxOp, 1, T>(src, plane.rect, n, plane.data.data(), plane.stride);

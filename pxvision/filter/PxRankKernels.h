@@ -10,7 +10,8 @@
 // prefix[i + n - 1]): three operations per sample whatever n is. Small windows (n <= 4) take
 // the direct extremum of their samples in one pass instead, which is cheaper there. Along a
 // row, where van Herk's running extrema go sample by sample and do not vectorise,
-// SlidingExtremumDoubling gives the same result in about log2(n) vector passes.
+// SlidingExtremumDoubling gives the same result in about log2(n) vector passes; the row pass
+// of ClampedExtremumRect and ClampedExtremumRow use it.
 //
 // Clamping: a neighbour outside the image repeats the nearest edge pixel. Repeated samples do
 // not change an extremum, so a window reaching further than the image is first shortened to
@@ -180,6 +181,18 @@ void SlidingExtremumRows(const T* const* rows, int count, int n, ptrdiff_t width
     }
 }
 
+// out[i * C + c] := row[clamp(first + i) * C + c] for i = 0 .. count - 1: a segment of a row of
+// `width` pixels with clamped columns, the inside copied in one piece.
+template <int C, class T>
+void PadSegment(const T* row, int width, int first, int count, T* out) {
+    const int inLo = std::clamp(-first, 0, count), inHi = std::clamp(width - first, inLo, count);
+    for (int i = 0; i < inLo; ++i) std::copy(row, row + C, out + static_cast<ptrdiff_t>(i) * C);
+    std::copy(row + static_cast<ptrdiff_t>(first + inLo) * C, row + static_cast<ptrdiff_t>(first + inHi) * C,
+              out + static_cast<ptrdiff_t>(inLo) * C);
+    const T* last = row + static_cast<ptrdiff_t>(width - 1) * C;
+    for (int i = inHi; i < count; ++i) std::copy(last, last + C, out + static_cast<ptrdiff_t>(i) * C);
+}
+
 namespace detail {
 
 // One strip of ClampedExtremumRect: output rows [y0, y1) of rect.
@@ -194,15 +207,12 @@ void extremumStrip(const CPxImage& src, const CRect& rect, Window wx, Window wy,
     const int r0 = ClampIndex(y0 + wy.lo, height), r1 = ClampIndex(y1 - 1 + wy.hi, height);
     const int padLen = cols + nx - 1;
     std::vector<T> rowPass(static_cast<size_t>(r1 - r0 + 1) * rowLen);
-    std::vector<T> pad(static_cast<size_t>(padLen) * C), fwd(pad.size()), bwd(pad.size());
+    std::vector<T> pad(static_cast<size_t>(padLen) * C), ping(pad.size()), pong(pad.size());
     for (int r = r0; r <= r1; ++r) {
-        const T* s = reinterpret_cast<const T*>(src.GetLineData(r));
-        for (int i = 0; i < padLen; ++i) {
-            const T* p = s + static_cast<ptrdiff_t>(ClampIndex(rect.left + wx.lo + i, width)) * C;
-            std::copy(p, p + C, pad.data() + static_cast<ptrdiff_t>(i) * C);
-        }
-        SlidingExtremum<Op, C>(pad.data(), cols, nx, rowPass.data() + (r - r0) * rowLen, fwd.data(),
-                               bwd.data());
+        PadSegment<C>(reinterpret_cast<const T*>(src.GetLineData(r)), width, rect.left + wx.lo, padLen,
+                      pad.data());
+        SlidingExtremumDoubling<Op, C>(pad.data(), cols, nx, rowPass.data() + (r - r0) * rowLen, ping.data(),
+                                       pong.data());
     }
     // The column pass over the strip's clamped rows.
     const int count = y1 - y0, len = count + ny - 1;
@@ -218,6 +228,35 @@ void extremumStrip(const CPxImage& src, const CRect& rect, Window wx, Window wy,
 }
 
 }  // namespace detail
+
+// The same for the pixels x0 .. x1 - 1 of one row y, into out (C samples per pixel), column
+// extrema first and then along the row, each by direct operations: n - 1 per sample and pass,
+// no strip state, which is the fastest form for small windows (n <= kRankDirectSize) and lets
+// an operator fuse the filter into its row loop. work holds at least
+// 4 * (x1 - x0 + 2 * n) * C samples.
+template <class Op, int C, class T>
+void ClampedExtremumRow(const CPxImage& src, int y, int x0, int x1, int n, T* out, T* work) {
+    if (x1 <= x0 || n < 1) return;
+    const int width = src.Width(), height = src.Height();
+    const Window wx = ShortenWindow(WindowOffsets(n), width), wy = ShortenWindow(WindowOffsets(n), height);
+    // The source columns the windows reach, their column extrema, then the padded sequence.
+    const int ca = ClampIndex(x0 + wx.lo, width), cb = ClampIndex(x1 - 1 + wx.hi, width);
+    const ptrdiff_t len = static_cast<ptrdiff_t>(cb - ca + 1) * C;
+    T* column = work;
+    const T* first = reinterpret_cast<const T*>(src.GetLineData(ClampIndex(y + wy.lo, height))) +
+                     static_cast<ptrdiff_t>(ca) * C;
+    std::copy(first, first + len, column);
+    for (int dy = wy.lo + 1; dy <= wy.hi; ++dy) {
+        const T* s = reinterpret_cast<const T*>(src.GetLineData(ClampIndex(y + dy, height))) +
+                     static_cast<ptrdiff_t>(ca) * C;
+        for (ptrdiff_t j = 0; j < len; ++j) column[j] = Op::Apply(column[j], s[j]);
+    }
+    const int padLen = (x1 - x0) + wx.Size() - 1;
+    T* pad = column + len;
+    PadSegment<C>(column, cb - ca + 1, x0 + wx.lo - ca, padLen, pad);
+    T* ping = pad + static_cast<ptrdiff_t>(padLen) * C;
+    SlidingExtremumDoubling<Op, C>(pad, x1 - x0, wx.Size(), out, ping, ping + static_cast<ptrdiff_t>(padLen) * C);
+}
 
 // For every pixel of rect (inside src; not empty), the extremum (Op) of each of its C samples
 // over the n x n window (n >= 1, offsets -floor(n/2) .. n-1-floor(n/2)) with clamped

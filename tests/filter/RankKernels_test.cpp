@@ -1,5 +1,5 @@
 // The separable max/min kernels against the plain clamped window, for every window extent
-// (direct and van Herk forms, windows wider and taller than the image), 8- and 16-bit
+// (direct, doubling and van Herk forms, the whole-rectangle and the one-row kernels, windows wider and taller than the image), 8- and 16-bit
 // samples, one and several interleaved channels, and a sub-rectangle of the image.
 #include <gtest/gtest.h>
 
@@ -32,6 +32,13 @@ void checkRect(PXT_ColorModel model, int w, int h, const CRect& r, int n) {
     std::vector<T> out(size_t(cols) * C * (r.bottom - r.top));
     using Op = std::conditional_t<IsMax, px::MaxOp, px::MinOp>;
     px::ClampedExtremumRect<Op, C, T>(src, r, n, out.data(), ptrdiff_t(cols) * C);
+    // The one-row kernel gives the same rows.
+    std::vector<T> row(size_t(cols) * C), work(size_t(4) * (cols + 2 * n) * C);
+    for (int y = r.top; y < r.bottom; ++y) {
+        px::ClampedExtremumRow<Op, C, T>(src, y, r.left, r.right, n, row.data(), work.data());
+        ASSERT_TRUE(std::equal(row.begin(), row.end(), out.begin() + ptrdiff_t(y - r.top) * cols * C))
+            << "row kernel, n " << n << " row " << y;
+    }
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x)
             for (int c = 0; c < C; ++c)
