@@ -75,7 +75,8 @@ TEST_F(PxvCliTest, EveryCommandsHelpExitsZeroRunsNothingAndNamesOptionsItAccepts
             EXPECT_NE(m_out.find("example:\n  pxv "), std::string::npos) << m_out;
             EXPECT_EQ(files(), 0) << "--help ran the command";
         }
-        for (const auto& option : optionsIn(m_out)) {
+        // demo needs no operands: any option of it alone runs it (its own test covers it).
+        for (const auto& option : name == "demo" ? decltype(optionsIn(m_out)){} : optionsIn(m_out)) {
             const std::string args = name + " " + option.first + (option.second ? " x" : "");
             EXPECT_NE(run(args), 0) << args;  // no operands: refused, but not for the option
             EXPECT_EQ(m_err.find("unknown option"), std::string::npos) << args << "\n" << m_err;
