@@ -32,8 +32,9 @@ protected:
     }
 };
 
-const char* const kStages[] = {"scene", "shading", "threshold", "labelling", "segmentation",
-                               "hough", "gauges", "focus", "pattern", "kmeans"};
+const char* const kStages[] = {"scene",  "shading", "threshold", "labelling",
+                               "segmentation", "watershed", "hough", "gauges",
+                               "focus", "pattern", "kmeans", "pick"};
 
 TEST_F(PxvDemoTest, EveryStagePassesItsChecksAndWritesItsPicture) {
     ASSERT_EQ(demo(""), 0) << m_out << m_err;
@@ -42,8 +43,8 @@ TEST_F(PxvDemoTest, EveryStagePassesItsChecksAndWritesItsPicture) {
         EXPECT_EQ(stageLine(stage).rfind("[ ok ]", 0), 0u) << m_out;
     }
     for (const char* picture : {"scene", "background", "shifted", "shading", "threshold",
-                                "labelling", "segmentation", "hough", "gauges", "focus",
-                                "pattern"}) {
+                                "labelling", "segmentation", "watershed", "hough", "gauges",
+                                "focus", "pattern", "pick"}) {
         SCOPED_TRACE(picture);
         EXPECT_EQ(access(path(std::string(picture) + ".png").c_str(), R_OK), 0);
     }
@@ -74,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Change{"other-light", "shading"}, Change{"one-part-fewer", "threshold"},
                       Change{"one-part-fewer", "labelling"}, Change{"fewer-holes", "labelling"},
                       Change{"fewer-holes", "segmentation"}, Change{"no-clip", "segmentation"},
+                      Change{"merged-discs", "watershed"}, Change{"one-part-fewer", "pick"},
                       Change{"bar-angle", "hough"}, Change{"wider-plate", "gauges"},
                       Change{"larger-hole", "gauges"}, Change{"defocused", "focus"},
                       Change{"no-texture", "pattern"}, Change{"no-bar", "kmeans"}),

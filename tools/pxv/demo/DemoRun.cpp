@@ -65,6 +65,10 @@ const std::vector<Stage>& Stages() {
          "Segmentation builds the tree of objects and holes with their parents and drops the "
          "clip that the image's edge cuts.",
          SegmentStage},
+        {"watershed", "pxv split-objects parts.png split.png 36 --labels pieces.png",
+         "Eroding the touching discs into seeds and growing them back splits the blob where "
+         "they meet.",
+         WatershedStage},
         {"hough", "pxv hough edges.png --aoi 640,410,340,190 --out lines.png",
          "The Hough transform of the bar's edges finds its direction and its two long sides "
          "with their end points.",
@@ -84,6 +88,10 @@ const std::vector<Stage>& Stages() {
          "K-means groups the objects by how much of their rectangle they fill: boxes, round "
          "parts and the bar.",
          KMeansStage},
+        {"pick", "pxv pick flat.png cam.png 154,465 --tolerance 40 --neighbor 8",
+         "The colour picker takes the pixels of the clicked colour that connect to the click: "
+         "the cam.",
+         PickStage},
     };
     return stages;
 }

@@ -60,11 +60,13 @@ Result ShadingStage(Context& c);
 Result ThresholdStage(Context& c);
 Result LabelStage(Context& c);
 Result SegmentStage(Context& c);
+Result WatershedStage(Context& c);
 Result HoughStage(Context& c);
 Result GaugeStage(Context& c);
 Result FocusStage(Context& c);
 Result PatternStage(Context& c);
 Result KMeansStage(Context& c);
+Result PickStage(Context& c);
 
 // Runs every stage on scene, checked against expected, with pictures in dir; prints the
 // lines, the number of checks passed and the time of each stage. Returns the number of failed
