@@ -21,7 +21,8 @@
 // counting exactly what is written.
 //
 // Drawing (Paint, GetBitmap) goes through the platform's transfers (platform/PxGdiObjects.h),
-// which read uncompressed bitmaps of 1, 4, 8, 24 and 32 bits: other kinds draw nothing (0).
+// which read uncompressed bitmaps of 1, 4, 8, 24 and 32 bits (32-bit bit fields of the plain
+// byte order too): other kinds (16 bits, run-length data) draw nothing (0).
 #pragma once
 
 #include <cstdint>

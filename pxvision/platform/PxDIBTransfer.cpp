@@ -49,10 +49,23 @@ void fillColors(Dib& d, const BITMAPINFO* info, UINT colorUse, const CDC& dc) {
 }
 
 // False for a bitmap the transfers do not read.
+// True for 32-bit bit fields that name the plain byte order (red 0xFF0000, green 0xFF00, blue
+// 0xFF): the three masks follow the 40 bytes of the header, inside a longer header or after a
+// 40-byte one alike.
+bool plainBitFields(const BITMAPINFO* info) {
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    if (h.biCompression != BI_BITFIELDS || h.biBitCount != 32) return false;
+    DWORD masks[3];
+    std::memcpy(masks, reinterpret_cast<const BYTE*>(info) + sizeof(BITMAPINFOHEADER),
+                sizeof masks);
+    return masks[0] == 0x00FF0000u && masks[1] == 0x0000FF00u && masks[2] == 0x000000FFu;
+}
+
 bool makeDib(Dib& d, const BITMAPINFO* info, const void* bits, UINT colorUse, const CDC& dc) {
     if (!info || !bits || (colorUse != DIB_RGB_COLORS && colorUse != DIB_PAL_COLORS)) return false;
     const BITMAPINFOHEADER& h = info->bmiHeader;
-    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biCompression != BI_RGB) return false;
+    if (h.biSize < sizeof(BITMAPINFOHEADER)) return false;
+    if (h.biCompression != BI_RGB && !plainBitFields(info)) return false;
     if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN ||
         !readableDepth(h.biBitCount))
         return false;

@@ -15,11 +15,13 @@
 //
 // The transfers (SetDIBitsToDevice, StretchDIBits, CreateDIBitmap) read device-independent
 // bitmaps of 1, 4 and 8 bits with a colour table, and of 24 and 32 bits (blue, green, red
-// bytes, the fourth byte of a 32-bit pixel ignored), uncompressed (BI_RGB), with bottom-up
-// (positive height) or top-down (negative height) rows; anything else is refused. The source
-// origin (xSrc, ySrc) counts from the bitmap's first stored row: its lower-left corner for a
-// bottom-up bitmap, its upper-left corner for a top-down one. Start scan and scan count name
-// stored rows in that order too. Colour-table indices beyond the table give black.
+// bytes, the fourth byte of a 32-bit pixel ignored), uncompressed (BI_RGB, and 32-bit
+// BI_BITFIELDS whose masks are the plain byte order red 0xFF0000, green 0xFF00, blue 0xFF),
+// with bottom-up (positive height) or top-down (negative height) rows; anything else is
+// refused. The source origin (xSrc, ySrc) counts from the bitmap's first stored row: its
+// lower-left corner for a bottom-up bitmap, its upper-left corner for a top-down one. Start
+// scan and scan count name stored rows in that order too. Colour-table indices beyond the
+// table give black.
 //
 // Stretching samples the nearest source pixel of each destination pixel's centre: destination
 // column i of a span of dw pixels shows source column xSrc + floor((2i + 1) x sw / (2 dw)),

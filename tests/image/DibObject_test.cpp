@@ -262,6 +262,11 @@ TEST(DibObject, TopDownRunLengthAndLongHeadersAreKeptAsRead) {
     CPxDib v;
     ASSERT_EQ(ReadBytes(v, v5), v5.size());
     EXPECT_EQ(WriteBytes(v), v5);
+    CDC dc;  // plain-order bit fields draw as their bytes
+    dc.CreateSurface(2, 2);
+    RECT all{0, 0, 2, 2};
+    ASSERT_NE(v.Paint(dc.GetSafeHdc(), &all, &all), 0);
+    EXPECT_EQ(dc.GetPixel(0, 1), RGB(v5[138 + 2], v5[138 + 1], v5[138]));
 }
 
 TEST(DibObject, CopiesSaveAndInvalidObjects) {

@@ -188,6 +188,29 @@ TEST(GdiTransfer, RefusesWhatItDoesNotRead) {
     }
 }
 
+TEST(GdiTransfer, PlainBitFieldsReadAsTheirBytes) {
+    const Dib d(6, 4, 32);
+    std::vector<BYTE> block(40 + 12);
+    std::memcpy(block.data(), d.block.data(), 40);
+    reinterpret_cast<BITMAPINFOHEADER*>(block.data())->biCompression = BI_BITFIELDS;
+    const DWORD masks[3] = {0x00FF0000, 0x0000FF00, 0x000000FF};
+    std::memcpy(block.data() + 40, masks, 12);
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(block.data());
+    CDC plain, fields;
+    plain.CreateSurface(6, 4);
+    fields.CreateSurface(6, 4);
+    ASSERT_EQ(
+        SetDIBitsToDevice(plain.GetSafeHdc(), 0, 0, 6, 4, 0, 0, 0, 4, d.bits.data(), d.info(), 0),
+        4);
+    ASSERT_EQ(
+        SetDIBitsToDevice(fields.GetSafeHdc(), 0, 0, 6, 4, 0, 0, 0, 4, d.bits.data(), info, 0), 4);
+    EXPECT_EQ(std::memcmp(plain.GetBits(), fields.GetBits(), 6 * 4 * 4), 0);
+    const DWORD swapped = 0x000000FF;  // red in the low byte: not read
+    std::memcpy(block.data() + 40, &swapped, 4);
+    EXPECT_EQ(
+        SetDIBitsToDevice(fields.GetSafeHdc(), 0, 0, 6, 4, 0, 0, 0, 4, d.bits.data(), info, 0), 0);
+}
+
 TEST(GdiPalette, PaletteIndicesGoThroughTheSelectedLogicalPalette) {
     // An 8-bit bitmap whose table holds palette indices (DIB_PAL_COLORS): index k names
     // logical palette entry (k * 7) % 20.
