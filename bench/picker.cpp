@@ -2,11 +2,13 @@
 // support. Both run on the calling thread, so they are compared on one thread.
 //
 // Images: 2048 x 2048.
-//   BM_PickVsFloodFill/nb:4|8/rgb:0|1   CPxColorPicker::SelectContiguous from a seed (tables,
-//       a fresh visited mask and the fill) against cv::floodFill with FLOODFILL_FIXED_RANGE
-//       into a zeroed mask (FLOODFILL_MASK_ONLY); the selected region (a noisy background
-//       around some 400 bright discs, about 70% of the image) must be the same.
-//       Aim: ratio at most 1.0.
+//   BM_PickVsFloodFill/nb:4|8/rgb:0|1/tol:20|8   CPxColorPicker::SelectContiguous from a seed
+//       (tables, a fresh visited mask and the fill) against cv::floodFill with
+//       FLOODFILL_FIXED_RANGE into a zeroed mask (FLOODFILL_MASK_ONLY); the selected regions
+//       must be the same. The scene is a noisy background (100 .. 119) around some 400 bright
+//       discs: tolerance 20 takes the whole background (a large region of long runs, some 55%
+//       of the image), tolerance 8 a ragged part of it (short runs, the hardest case for a
+//       run fill). Aim: ratio at most 1.0.
 //   BM_WaterShed        CPxWaterShed::AutoSplit(12) of some 300 touching discs, reported beside
 //   BM_OpenCVWatershed  the usual marker pipeline: cv::distanceTransform, a threshold at half
 //                       the maximum, cv::connectedComponents for markers, cv::watershed. A
@@ -88,7 +90,7 @@ void BM_PickVsFloodFill(benchmark::State& state) {
     CPxImage img(Scene(rgb));
     const cv::Mat mat = pxbench::TopDownCopy(img);
     const CPoint seed(3, 3);
-    const int tol = 12;
+    const int tol = int(state.range(3));
     CPxColorPicker picker;
     picker.Create(&img, 1, nullptr, 1);
     picker.SetNeighbor(eight ? NEIGHBOR_8 : NEIGHBOR_4);
@@ -114,11 +116,8 @@ void BM_PickVsFloodFill(benchmark::State& state) {
     state.counters["share"] = double(area) / (double(kSide) * kSide);
 }
 BENCHMARK(BM_PickVsFloodFill)
-    ->ArgNames({"threads", "nb", "rgb"})
-    ->Args({1, 4, 0})
-    ->Args({1, 8, 0})
-    ->Args({1, 4, 1})
-    ->Args({1, 8, 1})
+    ->ArgNames({"threads", "nb", "rgb", "tol"})
+    ->ArgsProduct({{1}, {4, 8}, {0, 1}, {20, 8}})
     ->UseRealTime();
 
 void BM_OpenCVWatershed(benchmark::State& state) {

@@ -20,7 +20,8 @@ CPxColorPicker::CPxColorPicker()
       m_SelPointType(MWSELPOINT_SINGLE),
       m_bUseMultiMean(0),
       m_ObValue(255),
-      m_nTolerance{32, 32, 32} {
+      m_nTolerance{32, 32, 32},
+      m_nStamp(0) {
     InitBound();
 }
 
@@ -55,6 +56,7 @@ int CPxColorPicker::Create(CPxImage* source, int wholeImage, CPxBImage* result, 
         source->GetAOIInfo(m_AOIRect, m_AOIMask);
     }
     m_AOIRect &= source->GetRect();
+    initStamps();
     if (result) {
         m_pResult = result;
         m_bOwnResult = keepOwn ? 1 : 0;
@@ -140,32 +142,44 @@ int CPxColorPicker::SelectGlobal(CPoint p) {
     return 1;
 }
 
-void CPxColorPicker::startVisited(CPxBImage& visited) const {
-    // Marked outside the area from the start, so the fill tests one byte less per pixel; the
-    // mask is read once here instead of at every test.
-    visited.Create(m_pSource->Width(), m_pSource->Height(), 0);
-    for (int y = 0; y < visited.Height(); ++y) {
+void CPxColorPicker::initStamps() {
+    // 255 outside the area for good; 0 inside (no fill has been there).
+    m_Visited.Create(m_AOIMask.Width(), m_AOIMask.Height(), 0);
+    for (int y = 0; y < m_Visited.Height(); ++y) {
         const BYTE* m = m_AOIMask.GetLineData(y);
-        BYTE* v = visited.GetLineData(y);
-        for (int x = 0; x < visited.Width(); ++x) v[x] = m[x] ? 0 : 255;
+        BYTE* v = m_Visited.GetLineData(y);
+        for (int x = 0; x < m_Visited.Width(); ++x) v[x] = BYTE(m[x] ? 0 : 255);
     }
+    m_nStamp = 0;
+}
+
+unsigned char CPxColorPicker::nextStamp() {
+    if (++m_nStamp == 255) {  // every stamp used: clear the inside once, start again at 1
+        for (int y = 0; y < m_Visited.Height(); ++y) {
+            BYTE* v = m_Visited.GetLineData(y);
+            for (int x = 0; x < m_Visited.Width(); ++x) v[x] = BYTE(v[x] == 255 ? 255 : 0);
+        }
+        m_nStamp = 1;
+    }
+    return m_nStamp;
 }
 
 int CPxColorPicker::fill(CPxBImage* result, CPxBImage* visited, CPoint seed,
                          const CPoint* examine, int examineCount, PXT_IPNeighbor nb,
-                         unsigned char value, bool visitedHasArea) {
+                         unsigned char value, bool ownVisited) {
     const int bytes = pixelBytes();
     if (!bytes || !fitsSource(result) || !fitsSource(visited) || !fitsSource(&m_AOIMask) ||
         !inArea(seed))
         return 0;
     px::detail::FillImages img;
     img.src = m_pSource->Get2DData();
-    img.mask = visitedHasArea ? nullptr : m_AOIMask.Get2DData();
+    img.mask = m_AOIMask.Get2DData();
     img.visited = visited->Get2DData();
     img.result = result->Get2DData();
     img.w = m_pSource->Width();
     img.h = m_pSource->Height();
     for (int t = 0; t < 3; ++t) img.table[t] = m_Table[t];
+    img.stamp = ownVisited ? nextStamp() : 0;
     px::detail::RunFill(img, bytes, m_Queue, nb == NEIGHBOR_8, seed, examine, examineCount, value);
     return 1;
 }
@@ -173,10 +187,8 @@ int CPxColorPicker::fill(CPxBImage* result, CPxBImage* visited, CPoint seed,
 int CPxColorPicker::SelectContiguous(CPoint p) {
     if (!inArea(p) || !fitsSource(m_pResult)) return 0;
     if (!SetBound(p)) return 0;
-    CPxBImage visited;
-    startVisited(visited);
     m_Queue.RemoveAll();
-    return fill(m_pResult, &visited, p, nullptr, 0, m_Neighbor, m_ObValue, true);
+    return fill(m_pResult, &m_Visited, p, nullptr, 0, m_Neighbor, m_ObValue, true);
 }
 
 int CPxColorPicker::SelectContiguous(CPxBImage* result, CPxBImage* visited, CPoint seed,
@@ -193,9 +205,7 @@ int CPxColorPicker::SelectContiguous(CPxBImage* result, CArray<CPoint, CPoint>* 
     std::vector<CPoint> examine;
     for (int i = 0; i + 1 < points->GetSize(); ++i)
         if (inArea((*points)[i])) examine.push_back((*points)[i]);
-    CPxBImage visited;
-    startVisited(visited);
-    return fill(result, &visited, (*points)[points->GetSize() - 1], examine.data(),
+    return fill(result, &m_Visited, (*points)[points->GetSize() - 1], examine.data(),
                 int(examine.size()), nb, value, true);
 }
 

@@ -91,7 +91,8 @@ public:
     // Tables from the pixels at the points (those outside the source are skipped); 0 (tables
     // cleared) for an unsupported model or no point inside.
     int SetMultiBound(CArray<CPoint, CPoint>& points);
-    // Copies 256 entries into each table (a null table is left as it is).
+    // Copies 256 entries into each table, any non-zero entry as 1 (a null table is left as it
+    // is).
     void SetBounds(const unsigned char* t0, const unsigned char* t1, const unsigned char* t2);
     // Widens (amount >= 1) or narrows (amount <= 0) the accepted ranges of entries 0 .. length
     // - 1 (at most 256) of the given tables, or of the picker's own when t0 is null. Widening:
@@ -149,12 +150,15 @@ private:
     bool inArea(CPoint p) const;
     // Created at the source's size.
     bool fitsSource(const CPxImage* image) const;
-    // A visited mask of the source's size, marked (255) outside the area and 0 inside.
-    void startVisited(CPxBImage& visited) const;
+    // The picker's own visited mask for the selections that start a fresh one: 255 outside
+    // the area, and each fill's stamp where it has been, so a fresh mask costs nothing.
+    void initStamps();
+    // The stamp of the next fill (1 .. 254); clears the old stamps when they run out.
+    unsigned char nextStamp();
     // The fill into result / visited (both checked) from seed, after examining `examine`;
-    // visitedHasArea: visited came from startVisited, so the area mask need not be read.
+    // ownVisited: visited is m_Visited, stamped.
     int fill(CPxBImage* result, CPxBImage* visited, CPoint seed, const CPoint* examine,
-             int examineCount, PXT_IPNeighbor nb, unsigned char value, bool visitedHasArea);
+             int examineCount, PXT_IPNeighbor nb, unsigned char value, bool ownVisited);
     void afterRow();
 
     CPxImage* m_pSource;
@@ -171,4 +175,6 @@ private:
     unsigned char m_ObValue;
     int32_t m_nTolerance[3];
     unsigned char m_Table[3][256];
+    CPxBImage m_Visited;  // the fresh visited masks, by stamps (see initStamps)
+    unsigned char m_nStamp;
 };

@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace px::detail {
 
 RunQueue::~RunQueue() {
@@ -62,39 +66,46 @@ void RunQueue::RemoveAll() {
 
 namespace {
 
-// kMask false: the visited mask already closes the pixels outside the area (mask unused).
-template <int B, bool kMask>
+// kStamped: the picker's own visited mask, whose bytes are 255 outside the area, the fill's
+// stamp where this fill has been, anything else where it has not (the mask is not read).
+// Otherwise the caller's visited mask (non-zero: visited; marks are 255) and the area mask.
+template <int B, bool kStamped>
 class RunFiller {
 public:
     RunFiller(const FillImages& img, RunQueue& queue, int reach, uint8_t value)
-        : m_img(img), m_queue(queue), m_reach(reach), m_value(value) {}
+        : m_img(img), m_queue(queue), m_reach(reach), m_value(value) {
+        findInterval(img.table[0]);
+    }
 
     // Marks and queues the maximal open runs that meet columns [xa, xb) of row y, found from
-    // the run [px0, px1) of row y - dy.
+    // the run [px0, px1) of row y - dy. The columns are tested 64 at a time into a bit word
+    // without a branch per pixel (on ragged areas most branches on single pixels would be
+    // mispredicted); runs are then taken from the word, one branch per run.
     void scan(int y, int xa, int xb, int dy, int px0, int px1) {
         if (y < 0 || y >= m_img.h) return;
         xa = std::max(xa, 0);
         xb = std::min(xb, m_img.w);
-        const uint8_t* s = m_img.src[y];
-        const uint8_t* m = kMask ? m_img.mask[y] : nullptr;
-        uint8_t* v = m_img.visited[y];
-        uint8_t* r = m_img.result[y];
-        for (int x = xa; x < xb; ++x) {
-            if (!open(s, m, v, x)) continue;
-            int left = x;
-            while (left > 0 && open(s, m, v, left - 1)) --left;
-            int right = x;
-            do {  // marking as it goes: a marked pixel is closed to the next test
-                v[right] = 255;
-                r[right] = m_value;
-                ++right;
-            } while (right < m_img.w && open(s, m, v, right));
-            for (int k = left; k < x; ++k) {
-                v[k] = 255;
-                r[k] = m_value;
+        Row row{m_img.src[y], kStamped ? nullptr : m_img.mask[y], m_img.visited[y], m_img.result[y]};
+        for (int x = xa; x < xb;) {
+            const int n = std::min(64, xb - x);
+            uint64_t bits = openBits(row, x, n);
+            int next = x + n;
+            while (bits) {
+                const int i = __builtin_ctzll(bits);
+                const uint64_t ahead = ~(bits >> i);  // zero bits: the run's pixels
+                const int len = ahead ? __builtin_ctzll(ahead) : 64;
+                int left = x + i, right = x + i + len;
+                if (left == xa) left = extendLeft(row, left);
+                if (right == x + n) {  // the run may go on past the word
+                    right = extendRight(row, right);
+                    next = right + 1;
+                    bits = 0;
+                } else {
+                    bits &= ~uint64_t(0) << (i + len);
+                }
+                mark(row, y, left, right, dy, px0, px1);
             }
-            m_queue.Push(FillRun{y, left, right, dy, px0, px1});
-            x = right;  // right is closed (or the edge)
+            x = next;
         }
     }
 
@@ -124,33 +135,146 @@ public:
     }
 
 private:
-    // One branch per test: the three conditions are combined without short-circuiting (all
-    // the bytes read lie inside the row), which keeps mispredictions on ragged areas down.
-    bool open(const uint8_t* s, const uint8_t* m, const uint8_t* v, int x) const {
-        const uint8_t* p = s + size_t(x) * B;
-        unsigned ok = unsigned(v[x] == 0);
-        if constexpr (kMask) ok &= unsigned(m[x] != 0);
+    struct Row {
+        const uint8_t* s;
+        const uint8_t* m;
+        uint8_t* v;
+        uint8_t* r;
+    };
+
+    // 1 when column x is open: inside the area, not visited, accepted. No short-circuiting:
+    // every byte read lies inside the row.
+    unsigned openFlag(const Row& row, int x) const {
+        const uint8_t* p = row.s + size_t(x) * B;
+        unsigned ok;
+        if constexpr (kStamped)
+            ok = unsigned(row.v[x] != m_img.stamp) & unsigned(row.v[x] != 255);
+        else
+            ok = unsigned(row.v[x] == 0) & unsigned(row.m[x] != 0);
         if constexpr (B == 1) {
             ok &= m_img.table[0][p[0]];
         } else {
             ok &= m_img.table[0][p[2]] & m_img.table[1][p[1]] & m_img.table[2][p[0]];
         }
-        return ok != 0;
+        return ok & 1u;
+    }
+    bool open(const Row& row, int x) const { return openFlag(row, x) != 0; }
+
+    bool wordsAtOnce() const {
+#if defined(__SSE2__)
+        return B == 1 && m_interval;
+#else
+        return false;
+#endif
+    }
+
+    // Bit i: column x + i is open, for i < n <= 64.
+    uint64_t openBits(const Row& row, int x, int n) const {
+        uint64_t bits = 0;
+        int i = 0;
+#if defined(__SSE2__)
+        if constexpr (B == 1)
+            if (wordsAtOnce())
+                for (; i + 16 <= n; i += 16) bits |= uint64_t(openMask16(row, x + i)) << i;
+#endif
+        for (; i < n; ++i) bits |= uint64_t(openFlag(row, x + i)) << i;
+        return bits;
+    }
+
+    // The end of the open run that reaches column x from the left: a word at a time where
+    // words are tested at once, else pixel by pixel (a whole word would test too far).
+    int extendRight(const Row& row, int x) const {
+        if (!wordsAtOnce()) {
+            while (x < m_img.w && open(row, x)) ++x;
+            return x;
+        }
+        while (x < m_img.w) {
+            const int n = std::min(64, m_img.w - x);
+            const uint64_t closed = ~openBits(row, x, n);  // bits n .. 63 are set
+            if (closed == 0) {
+                x += 64;
+                continue;
+            }
+            return x + __builtin_ctzll(closed) < x + n ? x + __builtin_ctzll(closed) : x + n;
+        }
+        return m_img.w;
+    }
+
+    // The start of the open run that reaches column x - 1 from the right.
+    int extendLeft(const Row& row, int x) const {
+        if (!wordsAtOnce()) {
+            while (x > 0 && open(row, x - 1)) --x;
+            return x;
+        }
+        while (x > 0) {
+            const int n = std::min(64, x);
+            const uint64_t word = openBits(row, x - n, n);
+            const uint64_t closed = ~word & (n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1);
+            if (closed == 0) {
+                x -= n;
+                continue;
+            }
+            return x - n + (63 - __builtin_clzll(closed)) + 1;
+        }
+        return 0;
+    }
+
+    // Grey acceptance is one interval [lo, lo + span] for every table the picker builds: then
+    // 16 pixels are tested at once as (v - lo) mod 256 <= span.
+    void findInterval(const uint8_t* t) {
+        int lo = 0;
+        while (lo < 256 && !t[lo]) ++lo;
+        int hi = lo;
+        while (hi + 1 < 256 && t[hi + 1]) ++hi;
+        int rest = hi + 1;
+        while (rest < 256 && !t[rest]) ++rest;
+        m_interval = lo < 256 && rest == 256;
+        m_lo = uint8_t(lo);
+        m_span = uint8_t(hi - lo);
+    }
+
+#if defined(__SSE2__)
+    unsigned openMask16(const Row& row, int x) const {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.s + x));
+        const __m128i d = _mm_sub_epi8(s, _mm_set1_epi8(char(m_lo)));
+        const __m128i accepted = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(char(m_span))), d);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.v + x));
+        __m128i closed;
+        if constexpr (kStamped) {
+            closed = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(m_img.stamp))),
+                                  _mm_cmpeq_epi8(v, _mm_set1_epi8(char(255))));
+        } else {
+            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.m + x));
+            const __m128i zero = _mm_setzero_si128();
+            closed = _mm_or_si128(_mm_cmpeq_epi8(m, zero),
+                                  _mm_andnot_si128(_mm_cmpeq_epi8(v, zero), _mm_set1_epi8(char(255))));
+        }
+        return unsigned(_mm_movemask_epi8(_mm_andnot_si128(closed, accepted)));
+    }
+#endif
+
+    void mark(const Row& row, int y, int x0, int x1, int dy, int px0, int px1) {
+        std::memset(row.v + x0, kStamped ? m_img.stamp : 255, size_t(x1 - x0));
+        std::memset(row.r + x0, m_value, size_t(x1 - x0));
+        m_queue.Push(FillRun{y, x0, x1, dy, px0, px1});
     }
 
     const FillImages& m_img;
     RunQueue& m_queue;
     int m_reach;  // extra columns a neighbour row is scanned over: 1 for eight neighbours
     uint8_t m_value;
+    bool m_interval = false;  // table 0 accepts exactly m_lo .. m_lo + m_span
+    uint8_t m_lo = 0;
+    uint8_t m_span = 0;
 };
 
-template <int B, bool kMask>
+template <int B, bool kStamped>
 void runFill(const FillImages& img, RunQueue& queue, int eight, CPoint seed,
              const CPoint* examine, int examineCount, uint8_t value) {
-    RunFiller<B, kMask> f(img, queue, eight ? 1 : 0, value);
+    RunFiller<B, kStamped> f(img, queue, eight ? 1 : 0, value);
     // The seed is taken whatever its colour; its neighbours are examined like those of the
     // other points.
-    img.visited[seed.y][seed.x] = 255;
+    img.visited[seed.y][seed.x] = kStamped ? img.stamp : 255;
     img.result[seed.y][seed.x] = value;
     for (int i = 0; i < examineCount; ++i) f.examine(examine[i].x, examine[i].y);
     f.examine(seed.x, seed.y);
@@ -163,14 +287,14 @@ void RunFill(const FillImages& img, int bytesPerPixel, RunQueue& queue, int eigh
              CPoint seed, const CPoint* examine, int examineCount, uint8_t value) {
     queue.RemoveAll();
     auto run = [&](auto fill) { fill(img, queue, eightNeighbours, seed, examine, examineCount, value); };
-    const bool mask = img.mask != nullptr;
+    const bool stamped = img.stamp != 0;
     switch (bytesPerPixel) {
         case 1:
-            return mask ? run(runFill<1, true>) : run(runFill<1, false>);
+            return stamped ? run(runFill<1, true>) : run(runFill<1, false>);
         case 3:
-            return mask ? run(runFill<3, true>) : run(runFill<3, false>);
+            return stamped ? run(runFill<3, true>) : run(runFill<3, false>);
         case 4:
-            return mask ? run(runFill<4, true>) : run(runFill<4, false>);
+            return stamped ? run(runFill<4, true>) : run(runFill<4, false>);
         default:
             return;
     }

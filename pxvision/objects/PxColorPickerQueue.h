@@ -71,8 +71,11 @@ private:
 };
 
 // What one fill works on: rows of the source, the area mask, the visited mask and the result,
-// all at least w x h; the three acceptance tables. A null mask: the visited mask is closed
-// (non-zero) outside the area already.
+// all at least w x h; the three acceptance tables (entries 0 or 1).
+// stamp 0: the visited mask is the caller's: non-zero bytes are visited, marks are 255, the
+// area mask is read. stamp 1 .. 254: the visited mask is the picker's own, 255 outside the
+// area, `stamp` where this fill has been and any other value elsewhere (earlier fills' stamps
+// count as not visited, so it needs no clearing between fills); the area mask is not read.
 struct FillImages {
     const uint8_t* const* src;
     const uint8_t* const* mask;
@@ -81,6 +84,7 @@ struct FillImages {
     int w;
     int h;
     const uint8_t* table[3];
+    uint8_t stamp;
 };
 
 // Marks and writes the seed, examines the neighbours of the `examine` points (each inside the

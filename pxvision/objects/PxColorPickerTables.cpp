@@ -129,9 +129,12 @@ int CPxColorPicker::SetBound(CPoint p) {
 
 void CPxColorPicker::SetBounds(const unsigned char* t0, const unsigned char* t1,
                                const unsigned char* t2) {
+    // Kept as 0 and 1, whatever non-zero value marks acceptance in the given tables, so that
+    // acceptance can be combined with & in the pixel tests.
     const unsigned char* given[3] = {t0, t1, t2};
     for (int t = 0; t < 3; ++t)
-        if (given[t]) std::memcpy(m_Table[t], given[t], 256);
+        if (given[t])
+            for (int k = 0; k < 256; ++k) m_Table[t][k] = given[t][k] != 0;
 }
 
 namespace {

@@ -247,6 +247,14 @@ TEST(ColorPicker, ChangeBoundsWidensAndNarrows) {
     CPxImage grey;
     Paint(grey, PXCM_GRAY8, 2, 2, {100});
     picker.Create(&grey, 1, nullptr, 1);
+    unsigned char marked[256] = {};
+    marked[100] = 255;  // any non-zero entry accepts
+    picker.SetBounds(marked, marked, marked);
+    CPxBImage result, visited;
+    result.Create(2, 2, 1);
+    visited.Create(2, 2, 1);
+    ASSERT_EQ(picker.SelectContiguous(&result, &visited, CPoint(0, 0), NEIGHBOR_4, 255), 1);
+    EXPECT_EQ(CountSet(result), 4);
     picker.SetTolerance(0);
     picker.SetSingleBound(CPoint(0, 0));
     picker.ChangeBounds(3, nullptr, nullptr, nullptr, 256);
@@ -271,6 +279,28 @@ TEST(ColorPicker, ContiguousOnARampTakesOnlyTheConnectedEqualPixels) {
     picker.Clear();
     ASSERT_EQ(picker.SelectPoint(CPoint(9, 2), 0, 0, NEIGHBOR_8), 1);
     EXPECT_EQ(CountSet(r), 4 * 6 + 1);
+}
+
+TEST(ColorPicker, EveryContiguousSelectionStartsWithNothingVisited) {
+    // Many selections from one picker (more than its visited mask has marks for) give the same
+    // regions as the first ones did.
+    CPxImage ramp;
+    ramp.Create(PXCM_GRAY8, 30, 5, 1);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 30; ++x) ramp.GetAt(x, y)[0] = BYTE(x / 3 * 10);
+    CPxColorPicker picker;
+    picker.Create(&ramp, 1, nullptr, 1);
+    picker.SetTolerance(10);
+    CPxBImage first[2];
+    for (int i = 0; i < 600; ++i) {
+        picker.Clear();
+        ASSERT_EQ(picker.SelectContiguous(CPoint(i % 2 ? 4 : 25, i % 5)), 1);
+        if (i < 2)
+            first[i] = *picker.GetObInfo();
+        else
+            ASSERT_TRUE(SameBytes(*picker.GetObInfo(), first[i % 2])) << "selection " << i;
+    }
+    EXPECT_EQ(CountSet(first[1]), 9 * 5) << "columns 0 .. 8";
 }
 
 TEST(ColorPicker, DiagonalChainsNeedEightNeighbours) {
