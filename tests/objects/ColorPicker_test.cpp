@@ -98,10 +98,15 @@ void OracleFill(const CPxImage& src, const CPxBImage& mask, const Tables& t, CPx
     }
 }
 
-void RandomTables(Tables& t, double density, std::mt19937& rng) {
+// Tables accepting a share `density` of the values: scattered entries, or (intervals) one
+// range each, as the picker's own tables are.
+void RandomTables(Tables& t, double density, bool intervals, std::mt19937& rng) {
     std::bernoulli_distribution on(density);
-    for (auto& table : t)
-        for (unsigned char& e : table) e = on(rng) ? 1 : 0;
+    for (auto& table : t) {
+        const int length = int(density * 256), lo = int(rng() % uint32_t(257 - length));
+        for (int v = 0; v < 256; ++v)
+            table[v] = intervals ? (v >= lo && v < lo + length) : on(rng);
+    }
 }
 
 void RandomBytes(CPxImage& img, std::mt19937& rng) {
@@ -357,7 +362,7 @@ TEST(ColorPicker, FillEqualsBreadthFirstFill) {
     for (int round = 0; round < 40; ++round) {
         const PXT_ColorModel model = models[round % 5];
         const bool eight = (round / 5) % 2 == 1;
-        const int w = 20 + int(rng() % 50), h = 15 + int(rng() % 40);
+        const int w = 20 + int(rng() % 180), h = 15 + int(rng() % 40);
         CPxImage src;
         src.Create(model, w, h, 1);
         RandomBytes(src, rng);
@@ -372,7 +377,7 @@ TEST(ColorPicker, FillEqualsBreadthFirstFill) {
         CPxColorPicker picker;
         ASSERT_EQ(picker.Create(&src, 0, nullptr, 1), 1);
         Tables t;
-        RandomTables(t, src.GetByteCount() == 1 ? 0.7 : 0.88, rng);
+        RandomTables(t, src.GetByteCount() == 1 ? 0.7 : 0.88, (round / 10) % 2 == 1, rng);
         picker.SetBounds(t[0], t[1], t[2]);
         const unsigned char value = round % 4 == 0 ? 0 : 255;  // 0 must end as well
 
