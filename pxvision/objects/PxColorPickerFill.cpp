@@ -81,7 +81,7 @@ public:
     // the run [px0, px1) of row y - dy. The columns are tested 64 at a time into a bit word
     // without a branch per pixel (on ragged areas most branches on single pixels would be
     // mispredicted); runs are then taken from the word, one branch per run.
-    void scan(int y, int xa, int xb, int dy, int px0, int px1) {
+    __attribute__((always_inline)) void scan(int y, int xa, int xb, int dy, int px0, int px1) {
         if (y < 0 || y >= m_img.h) return;
         xa = std::max(xa, 0);
         xb = std::min(xb, m_img.w);
@@ -254,8 +254,16 @@ private:
 #endif
 
     void mark(const Row& row, int y, int x0, int x1, int dy, int px0, int px1) {
-        std::memset(row.v + x0, kStamped ? m_img.stamp : 255, size_t(x1 - x0));
-        std::memset(row.r + x0, m_value, size_t(x1 - x0));
+        const uint8_t stamp = kStamped ? m_img.stamp : 255;
+        if (x1 - x0 <= 16) {  // ragged areas: mostly short runs, cheaper than two calls
+            for (int x = x0; x < x1; ++x) {
+                row.v[x] = stamp;
+                row.r[x] = m_value;
+            }
+        } else {
+            std::memset(row.v + x0, stamp, size_t(x1 - x0));
+            std::memset(row.r + x0, m_value, size_t(x1 - x0));
+        }
         m_queue.Push(FillRun{y, x0, x1, dy, px0, px1});
     }
 
