@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <random>
 #include <string>
@@ -138,6 +139,22 @@ inline void BoxesOf(const std::vector<int>& index, int w, int count, std::vector
         b.bottom = std::max<LONG>(b.bottom, y + 1);
         ++pixels[size_t(l)];
     }
+}
+
+// Pixels equal to value.
+inline int CountSet(const CPxBImage& img, unsigned char value = 255) {
+    int n = 0;
+    for (int y = 0; y < img.Height(); ++y)
+        for (int x = 0; x < img.Width(); ++x) n += img.GetAt(x, y) == value;
+    return n;
+}
+
+// Same size and the same pixel bytes.
+inline bool SameBytes(const CPxBImage& a, const CPxBImage& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+    for (int y = 0; y < a.Height(); ++y)
+        if (std::memcmp(a.GetLineData(y), b.GetLineData(y), size_t(a.Width())) != 0) return false;
+    return true;
 }
 
 }  // namespace objtest

@@ -13,6 +13,8 @@
 
 namespace {
 
+using objtest::SameBytes;
+
 void Disc(CPxBImage& img, int cx, int cy, int r) {
     for (int y = 0; y < img.Height(); ++y)
         for (int x = 0; x < img.Width(); ++x)
@@ -26,12 +28,6 @@ void Box(CPxBImage& img, int w, int h, CRect r) {
         for (int x = r.left; x < r.right; ++x) img.SetAt(x, y, 255);
 }
 
-bool SameBytes(const CPxBImage& a, const CPxBImage& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-    for (int y = 0; y < a.Height(); ++y)
-        if (std::memcmp(a.GetLineData(y), b.GetLineData(y), size_t(a.Width())) != 0) return false;
-    return true;
-}
 
 int CountObjects(const CPxBImage& img, bool eight) {
     CPxBImage all;
