@@ -48,7 +48,9 @@ void CPxWaterShed::betweenSteps() {
 
 void CPxWaterShed::erodeObject(int e, CPxBImage& marks) {
     int** index = m_Label.Get2DIndex();
-    const CRect r = widenedInside(m_Label.GetMER(e), 0, m_nWidth, m_nHeight);
+    // Every pixel of the label is visited, inside the area or not; its neighbours are tested
+    // against the area.
+    const CRect r = widenedInside(m_Label.GetMER(e), 0, m_Label.Width(), m_Label.Height());
     m_work.clear();
     int inner = 0;
     for (int y = r.top; y < r.bottom; ++y) {

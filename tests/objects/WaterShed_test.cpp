@@ -229,6 +229,23 @@ TEST(WaterShed, AreaMaskLargerThanTheImageStaysInsideIt) {
     EXPECT_TRUE(SameBytes(img, expected));
 }
 
+TEST(WaterShed, PixelsBeyondASmallerAreaMaskCountAsOutside) {
+    // The area mask covers the left half only: the right half of the bar has no inside
+    // neighbour, erodes in the first layer and is never regrown.
+    CPxBImage img, area;
+    Box(img, 30, 12, CRect(2, 2, 28, 10));
+    area.Create(15, 12, 0);
+    area.SetAll(255);
+    CPxWaterShed ws;
+    ws.Create(&img, &area);
+    ws.AutoSplit(1);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const bool kept = x >= 2 && x < 15 && y >= 2 && y < 10;
+            EXPECT_EQ(img.GetAt(x, y), kept ? 255 : 0) << x << "," << y;
+        }
+}
+
 TEST(WaterShed, WithoutSourceNothingRuns) {
     CPxWaterShed ws;
     CPxBImage empty;
