@@ -38,13 +38,7 @@ int runShading(const std::vector<std::string>& args) {
             ") is not of the input's format (" + px::ColorModelName(image.GetColorModel()) + ")");
     if (background.Width() < image.Width() || background.Height() < image.Height())
         Warn("the background is smaller than the input: pixels beyond it are kept");
-    if (a.Has("--aoi")) {
-        const AreaRect r = ParseArea(a.Value("--aoi"), "--aoi");
-        CRect area(r.left, r.top, r.right, r.bottom);
-        if (!area.IntersectRect(area, image.GetRect()))
-            return Fail("the --aoi rectangle lies outside '" + in + "'");
-        image.GetImageInfo().SetAOIRect(area);
-    }
+    ApplyAreaOption(a, image, in);
     CPxImage out(image);  // pixels outside the area stay as they are
     CPxBKCorrection correction(out, image);
     correction.SetBKImage(&background);
