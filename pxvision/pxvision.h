@@ -21,6 +21,7 @@
 #include "pxvision/data/PxRDataTable.h"
 #include "pxvision/data/PxSort.h"
 #include "pxvision/data/PxSortDirection.h"
+#include "pxvision/detect/PxBMA.h"
 #include "pxvision/detect/PxHoughTransform.h"
 #include "pxvision/detect/PxKMeans.h"
 #include "pxvision/detect/PxLineFitHT.h"
