@@ -23,6 +23,8 @@ constexpr int64_t kMaxWindowCells = int64_t(1) << 26;
 constexpr int64_t kMaxBlockPixels = int64_t(1) << 24;  // bw * bh * 255 fits 32 bits
 // Cost-table floats per batch of blocks searched together (16 MB).
 constexpr int64_t kBatchCells = int64_t(1) << 22;
+// Blocks up to this many pixels convert their sums to costs through a table.
+constexpr int64_t kMaxCostTableArea = 1024;
 
 bool isGray8(const CPxImage* image) {
     return image && image->CheckCreated() && image->GetColorModel() == PXCM_GRAY8;
@@ -137,6 +139,11 @@ int CPxFSBMA::Initialize() {
     return 1;
 }
 
+void CPxFSBMA::ClearVotes() {
+    std::fill(m_VoteCount.begin(), m_VoteCount.end(), 0);
+    std::fill(m_WeightedCost.begin(), m_WeightedCost.end(), 0.0f);
+}
+
 void CPxFSBMA::Clean() {
     m_BlockTexture.clear();
     m_VoteCount.clear();
@@ -211,7 +218,7 @@ CPoint CPxFSBMA::Process() {
     if (!makeTexture()) return none;
     std::vector<CPoint> blocks;
     if (!selectBlocks(blocks)) return none;
-    searchBlocks(blocks);
+    SearchBlocks(blocks);
     m_SearchedBlocks = blocks;
     return GetBestTransMV();
 }
@@ -257,8 +264,10 @@ bool CPxFSBMA::searchRange(int column, int row, SearchRange& s) const {
     return true;
 }
 
-// costs[(i - i0) * Cols() + (j - j0)] for the candidates of the range.
-void CPxFSBMA::costTable(const SearchRange& s, bool avx2, float* costs) const {
+// costs[(i - i0) * Cols() + (j - j0)] for the candidates of the range; costOfSum (when not null)
+// holds the cost of every possible sum.
+void CPxFSBMA::costTable(const SearchRange& s, bool avx2, const float* costOfSum,
+                         float* costs) const {
     const int cols = s.Cols(), rows = s.Rows();
     if (cols <= 0 || rows <= 0) return;
     const int bw = m_Info.m_BlockSize.cx, bh = m_Info.m_BlockSize.cy;
@@ -277,7 +286,7 @@ void CPxFSBMA::costTable(const SearchRange& s, bool avx2, float* costs) const {
         const uint32_t* in = sums.data() + int64_t(r) * cols;
         float* out = costs + int64_t(r) * cols;
         for (int c = 0; c < cols; ++c) {
-            const float d = static_cast<float>(double(in[c]) / area);
+            const float d = costOfSum ? costOfSum[in[c]] : static_cast<float>(double(in[c]) / area);
             out[c] = (maskRow && maskRow[c] == 0) ? threshold : d;
         }
     }
@@ -323,15 +332,16 @@ float CPxFSBMA::GetBlockMV(CPoint& mv, int column, int row) {
     SearchRange s;
     if (!searchRange(column, row, s) || !m_pFirst || !m_pSecond) return 0.0f;
     std::vector<float> costs(size_t(std::max(0, s.Cols())) * size_t(std::max(0, s.Rows())));
-    costTable(s, px::UseAvx2(), costs.data());
+    costTable(s, px::UseAvx2(), nullptr, costs.data());
     vote(s, costs.data(), m_BlockTexture[size_t(row) * size_t(m_nBlocksAcross) + size_t(column)],
          0, m_nWinRows);
     return bestHit(s, costs.data(), m_Info.m_fMatchThreshold, mv);
 }
 
-// GetBlockMV for every block, in order, with the cost tables of a batch computed in parallel
-// and the votes of a batch added by window rows in parallel (each row in block order).
-void CPxFSBMA::searchBlocks(const std::vector<CPoint>& blocks) {
+// The cost tables of a batch of blocks are computed in parallel, then the batch's votes are
+// added by window rows in parallel, each row in block order.
+void CPxFSBMA::SearchBlocks(const std::vector<CPoint>& blocks) {
+    if (m_VoteCount.empty() || !m_pFirst || !m_pSecond) return;
     const bool avx2 = px::UseAvx2();
     const int64_t cellsPerBlock = int64_t(m_nWinCols) * m_nWinRows;
     const int64_t blockWork = cellsPerBlock * m_Info.m_BlockSize.cx * m_Info.m_BlockSize.cy;
@@ -339,17 +349,26 @@ void CPxFSBMA::searchBlocks(const std::vector<CPoint>& blocks) {
     std::vector<SearchRange> ranges(std::min(batch, blocks.size()));
     std::vector<size_t> start(ranges.size() + 1);
     std::vector<float> costs;
+    // The cost of every sum a small block can have (the same float(double(sum) / area)).
+    std::vector<float> lut;
+    const int64_t area = int64_t(m_Info.m_BlockSize.cx) * m_Info.m_BlockSize.cy;
+    if (area <= kMaxCostTableArea && int64_t(blocks.size()) * cellsPerBlock > 8 * area * 255) {
+        lut.resize(size_t(area * 255 + 1));
+        for (size_t v = 0; v < lut.size(); ++v) lut[v] = static_cast<float>(double(v) / double(area));
+    }
     for (size_t b0 = 0; b0 < blocks.size(); b0 += batch) {
         const size_t n = std::min(batch, blocks.size() - b0);
         start[0] = 0;
         for (size_t k = 0; k < n; ++k) {
-            searchRange(blocks[b0 + k].x, blocks[b0 + k].y, ranges[k]);
+            if (!searchRange(blocks[b0 + k].x, blocks[b0 + k].y, ranges[k]))
+                ranges[k] = SearchRange{0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // votes nothing
             start[k + 1] = start[k] + size_t(std::max(0, ranges[k].Cols())) *
                                           size_t(std::max(0, ranges[k].Rows()));
         }
         costs.resize(start[n]);
         px::ParallelRows(0, static_cast<int>(n), blockWork, [&](int k0, int k1) {
-            for (int k = k0; k < k1; ++k) costTable(ranges[k], avx2, costs.data() + start[k]);
+            for (int k = k0; k < k1; ++k)
+                costTable(ranges[k], avx2, lut.empty() ? nullptr : lut.data(), costs.data() + start[k]);
         });
         px::ParallelRows(0, m_nWinRows, int64_t(n) * m_nWinCols, [&](int i0, int i1) {
             for (size_t k = 0; k < n; ++k) {

@@ -113,6 +113,13 @@ public:
     // lowest cost below the match threshold (first in row-major window order), result 1 / (cost
     // + 1); without a hit mv := kBMANoMotion and 0. A block outside the grid votes nothing.
     float GetBlockMV(CPoint& mv, int column, int row);
+    // Zeroes the votes and weighted costs (as SetImage does), keeping the block textures, so
+    // that a search can be repeated over the same textures.
+    void ClearVotes();
+    // GetBlockMV for each block (column, row) in order, without the per-block results: the
+    // blocks' cost tables are computed on the worker pool and voted in this order. Blocks
+    // outside the grid vote nothing.
+    void SearchBlocks(const std::vector<CPoint>& blocks);
     // Scores every window cell (votes / (weighted cost + 1), stored over the weighted cost) and
     // returns (and keeps) the displacement of the first largest score above 0, else (0, 0).
     CPoint GetBestTransMV();
@@ -143,9 +150,8 @@ private:
     struct BlockSearch;
     int makeTexture();
     int selectBlocks(std::vector<CPoint>& blocks);
-    void searchBlocks(const std::vector<CPoint>& blocks);
     bool searchRange(int column, int row, SearchRange& range) const;
-    void costTable(const SearchRange& range, bool avx2, float* costs) const;
+    void costTable(const SearchRange& range, bool avx2, const float* costOfSum, float* costs) const;
     void vote(const SearchRange& range, const float* costs, float texture, int rowBegin,
               int rowEnd);
     static float bestHit(const SearchRange& range, const float* costs, float threshold,
@@ -196,6 +202,9 @@ public:
     void LoadDefault();
     // The mask made for a null mask argument.
     const CPxBImage& GetOwnMask() const { return m_OwnMask; }
+    // The full-resolution matcher of the last Process (searched blocks, score, votes); empty
+    // before the first and after a Process that failed before its last level.
+    const CPxFSBMA& GetLastMatcher() const { return m_LastMatcher; }
 
 protected:
     static int GetEffUnit(int unit, int length) { return CPxFSBMA::GetEffBlockCount(unit, length); }
@@ -204,7 +213,8 @@ protected:
     void AdjustBrightness();
 
 private:
-    CPoint match(CPxImage& first, CPxImage& second, CPxImage* mask, CPoint offset, CSize range);
+    CPoint match(CPxFSBMA& matcher, CPxImage& first, CPxImage& second, CPxImage* mask,
+                 CPoint offset, CSize range);
 
     CPxBMAInfo m_Info;
     CPxBImage* m_pFirst = nullptr;
@@ -212,4 +222,5 @@ private:
     CPxBImage* m_pMask = nullptr;  // null: m_OwnMask
     CPxBImage m_OwnMask;
     CPoint m_LastMV;
+    CPxFSBMA m_LastMatcher;
 };

@@ -73,9 +73,8 @@ void CPxBMAManager::AdjustBrightness() {
     }
 }
 
-CPoint CPxBMAManager::match(CPxImage& first, CPxImage& second, CPxImage* mask, CPoint offset,
-                            CSize range) {
-    CPxFSBMA matcher;
+CPoint CPxBMAManager::match(CPxFSBMA& matcher, CPxImage& first, CPxImage& second,
+                            CPxImage* mask, CPoint offset, CSize range) {
     matcher.GetInfo() = m_Info;
     matcher.GetInfo().m_SearchRange = range;
     if (!matcher.SetImage(&first, &second, offset, mask)) return kNone;
@@ -84,21 +83,23 @@ CPoint CPxBMAManager::match(CPxImage& first, CPxImage& second, CPxImage* mask, C
 
 CPoint CPxBMAManager::Process(int levels) {
     if (!m_pSecond || !m_pFirst) return CPoint(0, 0);
+    m_LastMatcher = CPxFSBMA();
     if (m_Info.m_bAdjustBrightness) AdjustBrightness();
     CPxBImage* mask = m_pMask ? m_pMask : &m_OwnMask;
     CPoint offset(0, 0);
     CSize range = m_Info.m_SearchRange;
     if (levels) {
         CPxBImage half1, half2, halfMask;
+        CPxFSBMA halfMatcher;
         CPoint coarse = kNone;
         if (range.cx >= 0 && range.cy >= 0 && halve(*m_pFirst, half1) &&
             halve(*m_pSecond, half2) && halve(*mask, halfMask))
-            coarse = match(half1, half2, &halfMask, CPoint(0, 0),
+            coarse = match(halfMatcher, half1, half2, &halfMask, CPoint(0, 0),
                            CSize(range.cx / 2, range.cy / 2));
         if (coarse == kNone) return m_LastMV = kNone;
         offset = CPoint(2 * coarse.x, 2 * coarse.y);
         range = CSize(3, 3);
     }
-    m_LastMV = match(*m_pFirst, *m_pSecond, mask, offset, range);
+    m_LastMV = match(m_LastMatcher, *m_pFirst, *m_pSecond, mask, offset, range);
     return m_LastMV;
 }

@@ -13,6 +13,7 @@
 #include "pxvision/image/PxImage.h"
 #include "tests/support/PxTestImages.h"
 #include "tests/support/PxTestThreads.h"
+#include "tests/support/PxvRunner.h"
 
 namespace {
 
@@ -329,18 +330,22 @@ TEST(BMA, ProcessEqualsPlainFullSearch) {
 }
 
 // Per block: the best hit, its confidence and every cost agree with the plain loop, near every
-// edge (where the fast kernel falls back) and with both kernel sets. The 20 x 16 blocks of
-// inverted binary noise have sums up to 81600, past 16 bits.
+// edge (where the fast kernel falls back) and with both kernel sets. The blocks of inverted
+// binary noise have sums past 16 bits (81600 for 20 x 16), the 300 x 2 blocks rows past 257.
 TEST(BMA, BlockSearchAgreesWithPlainCosts) {
     const struct {
-        int bw, bh, cx, cy;
+        int w, h, bw, bh, cx, cy;
         bool inverted;
-    } cases[] = {{8, 4, 30, 9, false}, {20, 16, 6, 5, true}, {6, 3, 7, 4, false}};
+    } cases[] = {{90, 60, 8, 4, 30, 9, false},
+                 {90, 60, 20, 16, 6, 5, true},
+                 {90, 60, 6, 3, 7, 4, false},
+                 {620, 20, 300, 2, 3, 2, true}};
     for (const auto& g : cases) {
-        CPxBImage a = Noise(90, 60, 61), b = Noise(90, 60, 62);
+        const int W = g.w, H = g.h;
+        CPxBImage a = Noise(W, H, 61), b = Noise(W, H, 62);
         if (g.inverted)
-            for (int y = 0; y < 60; ++y)
-                for (int x = 0; x < 90; ++x) {
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
                     a.SetAt(x, y, a.GetAt(x, y) < 128 ? 0 : 255);
                     b.SetAt(x, y, BYTE(255 - a.GetAt(x, y)));
                 }
@@ -351,8 +356,8 @@ TEST(BMA, BlockSearchAgreesWithPlainCosts) {
             f.GetInfo().Set(CSize(g.bw, g.bh), CSize(g.cx, g.cy), 1, 0.1f, 480,
                             BMA_BLOCK_FILTER_NONE, threshold);
             ASSERT_EQ(f.SetImage(&a, &b, CPoint(0, 0), nullptr), 1);
-            const int across = CPxFSBMA::GetEffBlockCount(g.bw, 90);
-            const int down = CPxFSBMA::GetEffBlockCount(g.bh, 60);
+            const int across = CPxFSBMA::GetEffBlockCount(g.bw, W);
+            const int down = CPxFSBMA::GetEffBlockCount(g.bh, H);
             for (int r = 0; r < down; ++r)
                 for (int c = 0; c < across; ++c) {
                     const int x0 = c * g.bw, y0 = r * g.bh;
@@ -363,7 +368,7 @@ TEST(BMA, BlockSearchAgreesWithPlainCosts) {
                     for (int i = 0; i <= 2 * g.cy; ++i)
                         for (int j = 0; j <= 2 * g.cx; ++j) {
                             const int px = x0 - g.cx + j, py = y0 - g.cy + i;
-                            if (px < 0 || px >= 90 - g.bw - 1 || py < 0 || py >= 60 - g.bh - 1)
+                            if (px < 0 || px >= W - g.bw - 1 || py < 0 || py >= H - g.bh - 1)
                                 continue;
                             const float d =
                                 PlainCost(a, b, nullptr, px, py, x0, y0, g.bw, g.bh, threshold);
@@ -506,4 +511,33 @@ TEST(BMA, CopyOwnsItsVotes) {
     CPxFSBMA assigned;
     assigned = copy;
     EXPECT_EQ(assigned.GetResult(), CPoint(2, 3));
+}
+
+// --- pxv shift -------------------------------------------------------------------------------
+
+class PxvShift : public pxtest::PxvRunner {};
+
+TEST_F(PxvShift, PrintsTheShiftAndDrawsTheBlocks) {
+    Pair p = ShiftedPair(128, 96, 5, -3, 121);
+    ASSERT_EQ(p.first.SaveDIB(path("a.bmp").c_str()), 1);
+    ASSERT_EQ(p.second.SaveDIB(path("b.bmp").c_str()), 1);
+    for (const char* levels : {"", " --two-level"}) {
+        ASSERT_EQ(run("shift " + q("a.bmp") + " " + q("b.bmp") + " --range 8" + levels +
+                      " --out " + q("blocks.bmp")),
+                  0)
+            << m_err;
+        EXPECT_NE(m_out.find("shift 5 -3\n"), std::string::npos) << m_out;
+        EXPECT_NE(m_out.find("\nblocks "), std::string::npos) << m_out;
+        CPxImage drawn;
+        ASSERT_EQ(drawn.LoadDIB(path("blocks.bmp").c_str()), 1);
+        EXPECT_EQ(drawn.GetSize(), CSize(128, 96));
+        EXPECT_EQ(drawn.GetColorModel(), PXCM_RGB24);
+    }
+
+    CPxBImage small = Noise(64, 48, 3);
+    ASSERT_EQ(small.SaveDIB(path("small.bmp").c_str()), 1);
+    EXPECT_EQ(run("shift " + q("a.bmp") + " " + q("small.bmp")), 1);
+    EXPECT_NE(m_err.find("differ in size"), std::string::npos) << m_err;
+    EXPECT_EQ(run("shift " + q("a.bmp") + " " + q("b.bmp") + " --block 0"), 2);
+    EXPECT_EQ(run("shift " + q("a.bmp")), 2);
 }
