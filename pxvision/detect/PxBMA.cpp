@@ -104,6 +104,7 @@ int CPxFSBMA::GetEffBlockCount(int unit, int length) {
 
 int CPxFSBMA::SetImage(CPxImage* first, CPxImage* second, CPoint offset, CPxImage* mask) {
     Clean();
+    m_pFirst = m_pSecond = m_pMask = nullptr;
     if (!isGray8(first) || !isGray8(second) || !sameSize(*first, *second)) return 0;
     if (mask && (!isGray8(mask) || !sameSize(*mask, *first))) return 0;
     m_pFirst = first;
@@ -151,6 +152,16 @@ void CPxFSBMA::Clean() {
     m_SearchedBlocks.clear();
 }
 
+// The bound images still have the size the geometry was made for (a caller may re-create them
+// between SetImage and Process).
+bool CPxFSBMA::boundSizesKept() const {
+    const auto kept = [&](const CPxImage* im) {
+        return isGray8(im) && im->Width() == m_nWidth && im->Height() == m_nHeight;
+    };
+    return kept(m_pFirst) && kept(m_pSecond) && (!m_pMask || kept(m_pMask)) &&
+           m_TextureImage.Width() == m_nWidth && m_TextureImage.Height() == m_nHeight;
+}
+
 // --- Texture ---------------------------------------------------------------------------------
 
 int CPxFSBMA::makeTexture() {
@@ -190,9 +201,9 @@ float CPxFSBMA::GetBlockVariance(int column, int row) {
 int CPxFSBMA::selectBlocks(std::vector<CPoint>& blocks) {
     const int step = m_Info.m_nBlockStep;
     std::vector<float> list;
-    for (int r = m_nBlockTop; r < m_nBlockBottom; r += step)
-        for (int c = m_nBlockLeft; c < m_nBlockRight; c += step) {
-            const float t = GetBlockVariance(c, r);
+    for (int64_t r = m_nBlockTop; r < m_nBlockBottom; r += step)
+        for (int64_t c = m_nBlockLeft; c < m_nBlockRight; c += step) {
+            const float t = GetBlockVariance(int(c), int(r));
             m_BlockTexture[size_t(r) * size_t(m_nBlocksAcross) + size_t(c)] = t;
             list.push_back(t);
         }
@@ -204,17 +215,17 @@ int CPxFSBMA::selectBlocks(std::vector<CPoint>& blocks) {
     const float threshold = list[size_t(k)];
     const bool anyAbove = list[0] > threshold;
     blocks.clear();
-    for (int r = m_nBlockTop; r < m_nBlockBottom; r += step)
-        for (int c = m_nBlockLeft; c < m_nBlockRight; c += step) {
+    for (int64_t r = m_nBlockTop; r < m_nBlockBottom; r += step)
+        for (int64_t c = m_nBlockLeft; c < m_nBlockRight; c += step) {
             const float t = m_BlockTexture[size_t(r) * size_t(m_nBlocksAcross) + size_t(c)];
-            if (anyAbove ? t > threshold : t == threshold) blocks.push_back(CPoint(c, r));
+            if (anyAbove ? t > threshold : t == threshold) blocks.push_back(CPoint(int(c), int(r)));
         }
     return blocks.empty() ? 0 : 1;
 }
 
 CPoint CPxFSBMA::Process() {
     const CPoint none(px::kBMANoMotion, px::kBMANoMotion);
-    if (m_VoteCount.empty() || !m_pFirst || !m_pSecond) return none;
+    if (m_VoteCount.empty() || !m_pFirst || !m_pSecond || !boundSizesKept()) return none;
     if (!makeTexture()) return none;
     std::vector<CPoint> blocks;
     if (!selectBlocks(blocks)) return none;

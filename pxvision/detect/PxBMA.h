@@ -98,7 +98,7 @@ public:
     int SetImage(CPxImage* first, CPxImage* second, CPoint offset, CPxImage* mask);
     // Texture, threshold, full search of the chosen blocks, vote: the best displacement (also
     // kept as the result). kBMANoMotion (result unchanged) without a successful SetImage, when
-    // the texture filter fails, or when there is no block to rank or the rank is outside the
+    // a bound image no longer has the bound size, when the texture filter fails, or when there is no block to rank or the rank is outside the
     // list (k >= blocks, e.g. block ratio >= 1, or k < 0).
     CPoint Process();
 
@@ -148,6 +148,7 @@ protected:
 private:
     struct SearchRange;
     struct BlockSearch;
+    bool boundSizesKept() const;
     int makeTexture();
     int selectBlocks(std::vector<CPoint>& blocks);
     bool searchRange(int column, int row, SearchRange& range) const;

@@ -201,6 +201,11 @@ TEST(BMA, RefusesOtherImagesSizesAndSettings) {
     EXPECT_EQ(m.SetImage(&a, &b, CPoint(0, 0), &small), 0);
     EXPECT_EQ(m.SetImage(nullptr, &b, CPoint(0, 0), nullptr), 0);
     EXPECT_EQ(m.Process(), kNone);  // nothing bound: nothing searched
+    // A bound image re-created at another size before Process: refused, not read past.
+    CPxBImage shrinking = Noise(64, 48, 5);
+    ASSERT_EQ(m.SetImage(&a, &shrinking, CPoint(0, 0), nullptr), 1);
+    shrinking.Create(32, 24);
+    EXPECT_EQ(m.Process(), kNone);
 
     CPxBMAManager manager;
     CPxBImage rgbAsByte;  // a byte image object holding colour pixels
@@ -473,7 +478,8 @@ TEST(BMA, BrightnessEqualisationChangesTheCallersImages) {
         CPxBMAManager manager;
         manager.GetInfo().m_bAdjustBrightness = 1;
         ASSERT_EQ(manager.SetImage(&a, &b, nullptr), 1);
-        manager.Process(0);  // 8 x 8 has no block: only the equalisation has an effect
+        // 8 x 8 has no block: only the equalisation has an effect, and the match fails.
+        EXPECT_EQ(manager.Process(0), kNone);
         for (int half = 0; half < 2; ++half) {
             EXPECT_EQ(a.GetAt(half * 4, 3), c.firstAfter[half]) << c.what;
             EXPECT_EQ(b.GetAt(half * 4, 3), c.secondAfter[half]) << c.what;
