@@ -211,9 +211,10 @@ int CPxFSBMA::selectBlocks(std::vector<CPoint>& blocks) {
     int64_t k = roundRank(double(count) * double(m_Info.m_fBlockRatio));
     if (k > m_Info.m_nMaxBlocks) k = m_Info.m_nMaxBlocks;
     if (count == 0 || k < 0 || k >= count) return 0;
-    std::sort(list.begin(), list.end(), std::greater<float>());
+    // The k-th largest (from 0): the same value a descending sort puts at index k.
+    std::nth_element(list.begin(), list.begin() + k, list.end(), std::greater<float>());
     const float threshold = list[size_t(k)];
-    const bool anyAbove = list[0] > threshold;
+    const bool anyAbove = *std::max_element(list.begin(), list.end()) > threshold;
     blocks.clear();
     for (int64_t r = m_nBlockTop; r < m_nBlockBottom; r += step)
         for (int64_t c = m_nBlockLeft; c < m_nBlockRight; c += step) {
