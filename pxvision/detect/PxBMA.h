@@ -21,6 +21,12 @@
 // round(blocks x block ratio) limited to max blocks; the blocks whose texture is above T are
 // searched, and when none is (few blocks, or textures tied at the top) those equal to T.
 //
+// Candidates: block (c, r) of the second image lies at (x0, y0) = (c bw, r bh); its window of
+// (2 cx + 1) x (2 cy + 1) positions starts at (x0 + offset.x - cx, y0 + offset.y - cy) in the
+// first image (cx, cy: the search range), and only the positions with 0 <= px < width - bw - 1 and 0 <= py <
+// height - bh - 1 are tried (the last two placements where a block would still fit are not).
+// SetImage zeroes the votes; a second Process without it adds to the scores of the first.
+//
 // Cost of a candidate: the mean absolute difference of the block and the first image's pixels
 // at the candidate, float(double(SAD) / (bw x bh)); a candidate whose top-left pixel is 0 in the
 // mask costs the match threshold. Every candidate tried adds a vote and cost x texture to its
