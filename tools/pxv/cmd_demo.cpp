@@ -25,6 +25,7 @@ namespace {
 
 const std::vector<Option> kOptions = {
     {"--out", "DIR", "the folder for the pictures (default ./pxv-demo)"},
+    {"--small", nullptr, "pictures at a quarter of the size, as the README shows them"},
 };
 
 struct Change {
@@ -76,12 +77,12 @@ int runDemo(const std::vector<std::string>& args) {
     printf("pxvision %s: inspection of the built-in %d x %d scene%s, pictures in %s/\n\n",
            PXF_GetVersionString(), expected.image.Width(), expected.image.Height(),
            changed ? " (CHANGED by PXV_DEMO_CHANGE)" : "", dir.c_str());
-    const int failed = demo::RunStages(changed ? scene : expected, expected, dir);
+    const int failed = demo::RunStages(changed ? scene : expected, expected, dir, a.Has("--small"));
     return failed ? 1 : 0;
 }
 
 CommandRegistrar demoCommand(
-    {"demo", "[--out DIR]",
+    {"demo", "[--out DIR] [--small]",
      "inspect the built-in scene with every stage of the library; pictures go to DIR", runDemo,
      kOptions, "pxv demo --out pxv-demo",
      "DIR is ./pxv-demo unless given (a single folder operand is taken as DIR too); it is\n"

@@ -1,5 +1,6 @@
 // The stage table of `pxv demo` and the loop that runs it: one line per stage, its checks, and
 // the time each stage took.
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -39,65 +40,51 @@ void Result::Say(const char* fmt, ...) {
 std::string Context::Write(const CPxImage& image, const char* name) const {
     const bool png = px::ImageFormatAvailable(px::ImageFormat::kPng);
     const std::string path = dir + "/" + name + (png ? ".png" : ".bmp");
-    WriteImage(image, path);
+    WriteImage(small ? Shown(image) : image, path);
     return path;
+}
+
+CPxImage Context::Shown(const CPxImage& image) const {
+    if (!small) return image;
+    const int bytes = image.GetByteCount(), W = image.Width() / 4, H = image.Height() / 4;
+    CPxImage out;
+    out.Create(image.GetColorModel(), W, H, 0);
+    for (int y = 0; y < H; ++y) {
+        BYTE* row = out.GetLineData(y);
+        for (int x = 0; x < W * bytes; ++x) {
+            const int b = x % bytes, px0 = (x / bytes) * 4;
+            int sum = 0;
+            for (int j = 0; j < 4; ++j) {
+                const BYTE* src = image.GetLineData(4 * y + j);
+                for (int i = 0; i < 4; ++i) sum += src[(px0 + i) * bytes + b];
+            }
+            row[x] = BYTE(std::min(255, (sum / 16 + 4) / 8 * 8));
+        }
+    }
+    return out;
 }
 
 const std::vector<Stage>& Stages() {
     static const std::vector<Stage> stages = {
-        {"scene", "pxv info scene.png",
-         "The scene: parts with holes, two touching discs, a tilted bar, a clip cut by the "
-         "edge, specks and a knurled patch under light that falls off to the left.",
-         SceneStage},
-        {"shading", "pxv shading scene.png background.png flat.png",
-         "Shading correction divides by the empty background taken under the same light, so "
-         "one grey level means the same everywhere.",
-         ShadingStage},
-        {"threshold", "pxv threshold flat.png parts.png --auto",
-         "The automatic threshold (the valley between the histogram's peaks) of the corrected "
-         "frame, and the tiled threshold of the uncorrected one.",
-         ThresholdStage},
-        {"labelling", "pxv label parts.png --min-size 50 --background --out labels.png",
-         "Connected-component labelling removes the specks and gives every part its rectangle; "
-         "the background components are the holes.",
-         LabelStage},
-        {"segmentation", "pxv segment parts.png --remove-border --min-size 50 --out tree.png",
-         "Segmentation builds the tree of objects and holes with their parents and drops the "
-         "clip that the image's edge cuts.",
-         SegmentStage},
-        {"watershed", "pxv split-objects parts.png split.png 36 --labels pieces.png",
-         "Eroding the touching discs into seeds and growing them back splits the blob where "
-         "they meet.",
-         WatershedStage},
-        {"hough", "pxv hough edges.png --aoi 640,410,340,190 --out lines.png",
-         "The Hough transform of the bar's edges finds its direction and its two long sides "
-         "with their end points.",
-         HoughStage},
-        {"gauges", "pxv profile flat.png 20,100 330,100",
-         "Grey-value profiles measure the plate's width and the washer hole's diameter to a "
-         "fraction of a pixel.",
-         GaugeStage},
-        {"focus", "pxv focus scene.png",
-         "Focus measures of the frame and of a blurred copy: the sharp frame scores far higher.",
-         FocusStage},
-        {"pattern", "pxv pattern flat.png texture.png plane8",
-         "The texture search paints 8 x 8 blocks by their spread: the knurled patch is busy, "
-         "flat background stays flat.",
-         PatternStage},
-        {"kmeans", "pxv kmeans features.csv 3",
-         "K-means groups the objects by how much of their rectangle they fill: boxes, round "
-         "parts and the bar.",
-         KMeansStage},
-        {"pick", "pxv pick flat.png cam.png 154,465 --tolerance 40 --neighbor 8",
-         "The colour picker takes the pixels of the clicked colour that connect to the click: "
-         "the cam.",
-         PickStage},
+        {"scene", SceneStage},
+        {"shading", ShadingStage},
+        {"threshold", ThresholdStage},
+        {"labelling", LabelStage},
+        {"segmentation", SegmentStage},
+        {"watershed", WatershedStage},
+        {"hough", HoughStage},
+        {"gauges", GaugeStage},
+        {"focus", FocusStage},
+        {"pattern", PatternStage},
+        {"kmeans", KMeansStage},
+        {"pick", PickStage},
     };
     return stages;
 }
 
-int RunStages(const px::DemoScene& scene, const px::DemoScene& expected, const std::string& dir) {
-    Context context(scene, expected, dir);
+int RunStages(const px::DemoScene& scene, const px::DemoScene& expected, const std::string& dir,
+              bool small) {
+    Context context(scene, expected, dir, small);
     std::vector<double> times;
     int checks = 0, failed = 0;
     const auto start = std::chrono::steady_clock::now();

@@ -34,22 +34,24 @@ struct Context {
     const px::DemoScene& scene;     // the scene inspected
     const px::DemoScene& expected;  // what it was built with: the checks compare with this
     std::string dir;                // where the pictures go
+    bool small = false;             // pictures at a quarter of the size (Shown)
 
     CPxImage corrected;  // the frame after shading correction (shading)
     CPxBImage parts;     // the parts as 255 on 0, after the automatic threshold (threshold)
     CPxLabel labels;     // objects and background components of `parts` (labelling)
 
-    Context(const px::DemoScene& s, const px::DemoScene& e, std::string d)
-        : scene(s), expected(e), dir(std::move(d)) {}
+    Context(const px::DemoScene& s, const px::DemoScene& e, std::string d, bool sm)
+        : scene(s), expected(e), dir(std::move(d)), small(sm) {}
     // The path of a picture called name (PNG when the build writes PNG, else BMP), after the
-    // picture has been written there.
+    // picture has been written there as Shown(image).
     std::string Write(const CPxImage& image, const char* name) const;
+    // The picture as written: the image itself, or with `small` its 4 x 4 pixel means with
+    // every byte rounded to a multiple of 8 (so the small pictures compress to a few KB).
+    CPxImage Shown(const CPxImage& image) const;
 };
 
 struct Stage {
-    const char* name;     // one word, e.g. "shading"
-    const char* command;  // the pxv command that does the same on one's own image
-    const char* purpose;  // one sentence for the README
+    const char* name;  // one word, e.g. "shading"
     Result (*run)(Context&);
 };
 
@@ -71,7 +73,8 @@ Result PickStage(Context& c);
 // Runs every stage on scene, checked against expected, with pictures in dir; prints the
 // lines, the number of checks passed and the time of each stage. Returns the number of failed
 // checks. Throws Failure{.., 130} when Ctrl-C stops it.
-int RunStages(const px::DemoScene& scene, const px::DemoScene& expected, const std::string& dir);
+int RunStages(const px::DemoScene& scene, const px::DemoScene& expected, const std::string& dir,
+              bool small);
 
 // The part of `expected` whose box overlaps rect most, or -1.
 int PartAt(const px::DemoScene& expected, const CRect& rect);

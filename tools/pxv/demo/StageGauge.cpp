@@ -56,9 +56,11 @@ Result GaugeStage(Context& c) {
     r.Say("plate %.2f px wide (drawn %.2f), washer hole %.2f px across (drawn %.2f)", width,
           e.plateWidth, diameter, e.washerHoleDiameter);
     Canvas canvas(grey);
-    canvas.Line(CPxPointF(float(plate.left) - kReach, y), CPxPointF(float(plate.right) + kReach, y),
-                Rgb{70, 110, 255});
-    canvas.Line(CPxPointF(hx - reach, hy), CPxPointF(hx + reach, hy), Rgb{255, 40, 40});
+    for (float d = -1; d <= 1; ++d) {  // three pixels thick, to be seen in small pictures
+        canvas.Line(CPxPointF(float(plate.left) - kReach, y + d),
+                    CPxPointF(float(plate.right) + kReach, y + d), Rgb{70, 110, 255});
+        canvas.Line(CPxPointF(hx - reach, hy + d), CPxPointF(hx + reach, hy + d), Rgb{255, 40, 40});
+    }
     r.picture = c.Write(canvas.Image(), "gauges");
     return r;
 }

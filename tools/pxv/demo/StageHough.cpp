@@ -68,10 +68,21 @@ Result HoughStage(Context& c) {
     r.Check(lines == 2 && std::fabs(apart - c.expected.barWidth) <= kWidthTol,
             "%d lines %.1f px apart, the bar is %.1f px wide", lines, apart,
             c.expected.barWidth);
-    Canvas canvas(edges);
-    if (set) {
-        for (int j = 0; j < lines; ++j)
-            canvas.Line(set->m_PtArray[0][j], set->m_PtArray[1][j], Rgb{255, 40, 40});
+    // The lines over the edges (white) and the corrected frame (dimmed), three pixels thick.
+    CPxBImage shown;
+    shown.Create(edges.Width(), edges.Height(), 1);
+    for (int y = 0; y < shown.Height(); ++y) {
+        const BYTE* e = edges.GetLineData(y);
+        const BYTE* g = c.corrected.GetLineData(y);
+        BYTE* row = shown.GetLineData(y);
+        for (int x = 0; x < shown.Width(); ++x) row[x] = e[x] ? 255 : BYTE(g[x] / 2);
+    }
+    Canvas canvas(shown);
+    for (int j = 0; set && j < lines; ++j) {
+        for (float d = -1; d <= 1; ++d) {
+            const CPxPointF a = set->m_PtArray[0][j], b = set->m_PtArray[1][j];
+            canvas.Line(CPxPointF(a.x, a.y + d), CPxPointF(b.x, b.y + d), Rgb{255, 40, 40});
+        }
     }
     if (lines >= 2) {
         const CPxPointF a = set->m_PtArray[0][0], b = set->m_PtArray[1][0];

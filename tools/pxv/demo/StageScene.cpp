@@ -15,8 +15,9 @@ Result SceneStage(Context& c) {
     c.Write(s.shifted, "shifted");
     CPxImage loaded;
     ReadImage(loaded, r.picture);
-    const bool same = loaded.GetDataSizeBytes() == s.image.GetDataSizeBytes() &&
-                      memcmp(loaded.GetData(), s.image.GetData(), s.image.GetDataSizeBytes()) == 0;
+    const CPxImage shown = c.Shown(s.image);
+    const bool same = loaded.GetDataSizeBytes() == shown.GetDataSizeBytes() &&
+                      memcmp(loaded.GetData(), shown.GetData(), shown.GetDataSizeBytes()) == 0;
     r.Check(same, "the picture read back differs from the frame");
     int parts = 0;
     for (const px::DemoPart& p : s.parts) parts += p.blob >= 0;
