@@ -44,7 +44,7 @@ TEST_F(PxvDemoTest, EveryStagePassesItsChecksAndWritesItsPicture) {
     }
     for (const char* picture : {"scene", "background", "shifted", "shading", "threshold",
                                 "labelling", "segmentation", "watershed", "hough", "gauges",
-                                "focus", "pattern", "pick"}) {
+                                "focus", "pattern", "kmeans", "pick"}) {
         SCOPED_TRACE(picture);
         EXPECT_EQ(access(path(std::string(picture) + ".png").c_str(), R_OK), 0);
     }

@@ -2,6 +2,9 @@
 #include "BinaryInput.h"
 
 #include "Command.h"
+#include "ProgressView.h"
+#include "pxvision/frame/PxProgressManager.h"
+#include "pxvision/platform/PxDialog.h"
 #include "pxvision/image/PxImageUtil.h"
 
 namespace pxv {
@@ -43,6 +46,20 @@ void PaintLabels(CPxImage& out, CPxLabel& label) {
             row[3 * x + 2] = BYTE(64 + (h >> 24) % 192);
         }
     }
+}
+
+void SplitWithProgress(CPxWaterShed& ws, int iterations) {
+    ProgressSession progress(nullptr, "Splitting");
+    CPxProgressManager& mgr = PXF_GetProgressManager();
+    // Erosion layers, then about as many growing steps; the bar starts over if it takes more.
+    mgr.Initialize(2 * iterations + 2);
+    CProgressCtrl* bar = mgr.GetProgressCtrl();
+    if (bar) bar->SetStep(1);
+    ws.SetProgCtrl(bar);
+    ws.AutoSplit(iterations);
+    ws.SetProgCtrl(nullptr);
+    mgr.Release();
+    progress.ThrowIfInterrupted();
 }
 
 }  // namespace pxv

@@ -7,6 +7,7 @@
 
 #include "pxvision/image/PxImage.h"
 #include "pxvision/objects/PxLabel.h"
+#include "pxvision/objects/PxWaterShed.h"
 
 namespace pxv {
 
@@ -16,5 +17,8 @@ void ReadBinary(CPxBImage& binary, const std::string& path);
 PXT_IPNeighbor ParseNeighbor(const std::string& text);
 // A colour image of the labels: -1 black, every label a colour of its own.
 void PaintLabels(CPxImage& out, CPxLabel& label);
+// ws.AutoSplit(iterations) with the terminal bar stepped per erosion layer and growing step;
+// Ctrl-C stops it (Failure, status 130).
+void SplitWithProgress(CPxWaterShed& ws, int iterations);
 
 }  // namespace pxv

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,13 +71,17 @@ int runDemo(const std::vector<std::string>& args) {
     if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
         return Fail("cannot create the folder '" + dir + "': " + strerror(errno));
 
+    const auto start = std::chrono::steady_clock::now();
     const px::DemoScene expected = px::BuildDemoScene();
     const px::DemoSceneOptions options = sceneOptions();
     const bool changed = std::getenv("PXV_DEMO_CHANGE") && *std::getenv("PXV_DEMO_CHANGE");
     const px::DemoScene scene = changed ? px::BuildDemoScene(options) : px::DemoScene();
-    printf("pxvision %s: inspection of the built-in %d x %d scene%s, pictures in %s/\n\n",
-           PXF_GetVersionString(), expected.image.Width(), expected.image.Height(),
-           changed ? " (CHANGED by PXV_DEMO_CHANGE)" : "", dir.c_str());
+    const double ms = std::chrono::duration<double, std::milli>(
+                          std::chrono::steady_clock::now() - start).count();
+    printf("pxvision %s: inspection of the built-in %d x %d scene%s (built in %.0f ms), "
+           "pictures in %s/\n\n", PXF_GetVersionString(), expected.image.Width(),
+           expected.image.Height(), changed ? " (CHANGED by PXV_DEMO_CHANGE)" : "", ms,
+           dir.c_str());
     const int failed = demo::RunStages(changed ? scene : expected, expected, dir, a.Has("--small"));
     return failed ? 1 : 0;
 }

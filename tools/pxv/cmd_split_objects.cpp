@@ -6,10 +6,7 @@
 
 #include "BinaryInput.h"
 #include "Command.h"
-#include "ProgressView.h"
-#include "pxvision/frame/PxProgressManager.h"
 #include "pxvision/objects/PxWaterShed.h"
-#include "pxvision/platform/PxDialog.h"
 
 namespace pxv {
 
@@ -34,19 +31,7 @@ int runSplitObjects(const std::vector<std::string>& args) {
     ReadBinary(binary, a.operands[0]);
     CPxWaterShed ws;
     ws.Create(&binary, nullptr);
-    {
-        ProgressSession progress(nullptr, "Splitting");
-        CPxProgressManager& mgr = PXF_GetProgressManager();
-        // Erosion layers, then about as many growing steps; the bar starts over if it takes more.
-        mgr.Initialize(2 * iterations + 2);
-        CProgressCtrl* bar = mgr.GetProgressCtrl();
-        if (bar) bar->SetStep(1);
-        ws.SetProgCtrl(bar);
-        ws.AutoSplit(iterations);
-        ws.SetProgCtrl(nullptr);
-        mgr.Release();
-        progress.ThrowIfInterrupted();
-    }
+    SplitWithProgress(ws, iterations);
     WriteImage(binary, a.operands[1]);
     Say("%d objects after %d iterations, written to %s\n", ws.GetLabel().GetObjectCount(),
         iterations, a.operands[1].c_str());

@@ -1,9 +1,11 @@
 // Stage "kmeans": k-means (k = 3) of the labelled objects by one feature, the share of their
 // rectangle they fill with their holes filled in (boxes fill it, round parts about pi / 4, the
 // tilted bar far less). The checks: three classes, and two objects share a class exactly when
-// the parts they show have the same shape.
+// the parts they show have the same shape. The picture paints each object in its class's
+// colour.
 #include <map>
 
+#include "../ProfileTools.h"
 #include "DemoStage.h"
 #include "pxvision/detect/PxKMeans.h"
 
@@ -64,6 +66,18 @@ Result KMeansStage(Context& c) {
     r.Check(km.GetClassCount() == kClasses, "%d classes", km.GetClassCount());
     r.Check(pairs > 0 && agree == pairs, "%d of %d object pairs grouped as their shapes",
             agree, pairs);
+    // The objects painted by class.
+    const Rgb colours[] = {{240, 80, 60}, {70, 170, 250}, {120, 220, 90}, {230, 200, 60}};
+    Canvas canvas(c.labels.Width(), c.labels.Height());
+    for (int y = 0; y < c.labels.Height(); ++y) {
+        const int* index = c.labels.Get2DIndex()[y];
+        for (int x = 0; x < c.labels.Width(); ++x) {
+            const int l = index[x];
+            if (l < 0 || l >= km.GetDataCount()) continue;
+            canvas.Put(x, y, colours[classOf[km.GetData(l)] % 4]);
+        }
+    }
+    r.picture = c.Write(canvas.Image(), "kmeans");
     r.Say("%d objects in %d classes after %d passes (classes %s); %d of %d pairs grouped as "
           "their shapes", km.GetDataCount(), km.GetClassCount(), km.GetPassCount(),
           classes.c_str(), agree, pairs);

@@ -5,11 +5,8 @@
 #include <vector>
 
 #include "../BinaryInput.h"
-#include "../ProgressView.h"
 #include "DemoStage.h"
-#include "pxvision/frame/PxProgressManager.h"
 #include "pxvision/objects/PxWaterShed.h"
-#include "pxvision/platform/PxDialog.h"
 
 namespace pxv::demo {
 
@@ -67,18 +64,7 @@ Result WatershedStage(Context& c) {
     if (label < 0) return r;
     CPxWaterShed ws;
     ws.Create(&blob, nullptr);
-    {
-        ProgressSession progress(nullptr, "Splitting");
-        CPxProgressManager& manager = PXF_GetProgressManager();
-        manager.Initialize(2 * kLayers + 2);
-        CProgressCtrl* bar = manager.GetProgressCtrl();
-        if (bar) bar->SetStep(1);
-        ws.SetProgCtrl(bar);
-        ws.AutoSplit(kLayers);
-        ws.SetProgCtrl(nullptr);
-        manager.Release();
-        progress.ThrowIfInterrupted();
-    }
+    SplitWithProgress(ws, kLayers);
     CPxLabel& pieces = ws.GetLabel();
     const int count = pieces.GetObjectCount();
     r.Check(count == want, "the blob split into %d pieces, it holds %d parts", count, want);
