@@ -93,15 +93,17 @@ TEST(ImageUtilInvert, RefusedModelsAndTargetsChangeNothing) {
 TEST(ImageUtilInvert, StopPartwayLeavesAPrefixOfRows) {
     pxtest::ThreadCount t(4);
     pxtest::SmallChunks split(1 << 14);  // 16 chunks: most are unclaimed at the request
-    const int w = 1500, h = 1200;
+    // Tall enough that the loop is still running when the stopper, started first, sees the
+    // first published row, even on a loaded two-core machine.
+    const int w = 1500, h = 4800;
     bool stopped = false;
-    for (int attempt = 0; attempt < 20 && !stopped; ++attempt) {
+    for (int attempt = 0; attempt < 50 && !stopped; ++attempt) {
         CPxImage img = pxtest::RandomImage(PXCM_RGB24, w, h, 7);
         const CPxImage before(img);
         CPxImageInfo& info = img.GetImageInfo();
         std::atomic<bool> done{false};
         std::thread stopper([&] {
-            while (!done.load() && info.GetRowPos() < h / 8) std::this_thread::yield();
+            while (!done.load() && info.GetRowPos() <= 0) std::this_thread::yield();
             info.SetStopRequest(1);
         });
         CPxImage unused;
