@@ -36,7 +36,13 @@ TEST_F(PxvFilterTest, OperationsByNameGiveTheLibrarysResult) {
     const Case cases[] = {{"sobel 3 2", PXIP_SOBEL, 3, 2},
                           {"gauss 9", PXIP_GAUSS, 9, 0},
                           {"line 7 3", PXIP_EDGE_MISC, 7, 3},
-                          {"kirsch", PXIP_KIRSCH, 0, 0}};
+                          {"kirsch", PXIP_KIRSCH, 0, 0},
+                          {"median 5", PXIP_MEDIAN, 5, 0},
+                          {"diff 3 2", PXIP_DIFF, 3, 2},
+                          {"variance-s 4", PXIP_VARIANCE_S, 4, 0},
+                          // Brightness and contrast take negative values.
+                          {"brightness -40", PXIP_BRIGHTNESS, unsigned(-40), 0},
+                          {"bright-contrast 20 -30", PXIP_BRIGHT_CONTRAST, 20, -30}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         ASSERT_EQ(run("filter " + q("in.bmp") + " " + q("out.bmp") + " " + c.args), 0) << m_err;
@@ -65,6 +71,8 @@ TEST_F(PxvFilterTest, BadRequests) {
     EXPECT_NE(m_err.find("unknown operation 'blur'"), std::string::npos) << m_err;
     EXPECT_EQ(run("filter " + q("in.bmp") + " " + q("out.bmp") + " prewitt 5"), 1);
     EXPECT_NE(m_err.find("gave no result"), std::string::npos) << m_err;
+    EXPECT_EQ(run("filter " + q("in.bmp") + " " + q("out.bmp") + " median 0"), 1);
+    EXPECT_EQ(run("filter " + q("in.bmp") + " " + q("out.bmp") + " max -3"), 2);
     EXPECT_EQ(run("filter " + q("in.bmp") + " " + q("out.bmp") + " sobel --aoi 1,2,0,3"), 2);
     EXPECT_EQ(run("filter " + q("in.bmp") + " " + q("out.bmp") + " sobel --aoi 100,100,5,5"), 1);
     EXPECT_EQ(access(path("out.bmp").c_str(), F_OK), -1);

@@ -41,16 +41,16 @@ const NamedOperation kOperations[] = {
     {"line", PXIP_EDGE_MISC,
      "SIZE 3 VARIANT 0 or 3 diagonal, SIZE 3 VARIANT 7 line 3 x 7, SIZE 2 checker, SIZE 7 "
      "VARIANT 3 line 7 x 3"},
-    {"max", PXIP_MAX, "SIZE: neighbourhood"},
-    {"min", PXIP_MIN, "SIZE: neighbourhood"},
-    {"mean", PXIP_MEAN, "SIZE: neighbourhood"},
-    {"median", PXIP_MEDIAN, "SIZE: neighbourhood"},
-    {"variance", PXIP_VARIANCE, "SIZE: neighbourhood"},
-    {"variance-s", PXIP_VARIANCE_S, "SIZE: neighbourhood"},
-    {"diff", PXIP_DIFF, "SIZE: neighbourhood; VARIANT: second parameter"},
-    {"diff-max", PXIP_DIFF_MAX, "SIZE: neighbourhood"},
-    {"brightness", PXIP_BRIGHTNESS, "SIZE: brightness"},
-    {"contrast", PXIP_CONTRAST, "SIZE: contrast"},
+    {"max", PXIP_MAX, "SIZE 1 .. 46340: window maximum (colour: brightest pixel)"},
+    {"min", PXIP_MIN, "SIZE 1 .. 46340: window minimum (colour: darkest pixel)"},
+    {"mean", PXIP_MEAN, "SIZE 1 .. 46340: window mean, truncated"},
+    {"median", PXIP_MEDIAN, "SIZE 1 .. 46340: window median (colour: by brightness)"},
+    {"variance", PXIP_VARIANCE, "SIZE 1 .. 46340: window variance, limited to the sample range"},
+    {"variance-s", PXIP_VARIANCE_S, "SIZE 1 .. 46340: sum of absolute deviations from the mean"},
+    {"diff", PXIP_DIFF, "SIZE 1 .. 46340; VARIANT divisor (0: none): sum of |centre - neighbour|"},
+    {"diff-max", PXIP_DIFF_MAX, "SIZE 1 .. 46340: largest |centre - neighbour|"},
+    {"brightness", PXIP_BRIGHTNESS, "SIZE: brightness offset, may be negative (slope 1.01)"},
+    {"contrast", PXIP_CONTRAST, "SIZE: contrast in percent, -100 flat .. 100 double slope"},
     {"bright-contrast", PXIP_BRIGHT_CONTRAST, "SIZE: brightness; VARIANT: contrast"},
 };
 
@@ -87,7 +87,10 @@ int runFilter(const std::vector<std::string>& args) {
     if (!op) throw UsageError{"unknown operation '" + name + "' (see pxv filter --help)"};
     const int size = a.operands.size() > 3 ? ParseInt(a.operands[3], "size") : 0;
     const int variant = a.operands.size() > 4 ? ParseInt(a.operands[4], "variant") : 0;
-    if (size < 0) throw UsageError{"the size must not be negative"};
+    // Brightness and contrast take signed values; every other SIZE is a size.
+    const bool signedFirst = op->op == PXIP_BRIGHTNESS || op->op == PXIP_CONTRAST ||
+                             op->op == PXIP_BRIGHT_CONTRAST;
+    if (size < 0 && !signedFirst) throw UsageError{"the size must not be negative"};
     CheckOutputName(outName);
     CPxImage image;
     ReadImage(image, in);
