@@ -3,8 +3,9 @@
 // Algorithms (each gives exactly the sorted-window result):
 //   - grey Max and Min: separable van Herk / Gil-Werman passes (PxRankKernels.h), three
 //     operations per sample whatever n is;
-//   - 8-bit grey Median: sliding column histograms (PxRankHistogram.h, Perreault-Hebert), a
-//     cost per pixel that does not grow with n;
+//   - 8-bit grey Median: for n = 3 a selection network on sorted column triples; otherwise
+//     sliding column histograms (PxRankHistogram.h, Perreault-Hebert), a cost per pixel that
+//     does not grow with n;
 //   - colour Max, Min and Median: the same histograms over the image's luma plane select the
 //     luma of the wanted rank and its place among the window's pixels of that luma; the place
 //     gives the pixel by the tie rule (window read column by column, each column top to
@@ -97,14 +98,22 @@ void plainColourRank(const CPxImage& src, const std::vector<WindowPixel>& window
     std::copy_n(src.GetLineData(pick->y) + pick->x * C, C, out);
 }
 
-// Small windows: the direct row kernel fused into the row loop, straight into D.
+// Window sizes up to which the one-row kernel (column extrema four rows per pass, then along
+// the row) beats the strip form with its result plane.
+constexpr int kFusedExtremumSize = 9;
+
+// Small windows: the one-row kernel fused into the row loop, straight into D.
 template <class Op, class T>
 int greyExtremumRows(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n) {
     const int dstBytes = dst.GetByteCount();
     return px::detail::FilterRows(src, dst, spans, mark, [&](int y, int x0, int x1) {
         thread_local std::vector<T> work, out;
-        work.resize(size_t(4) * size_t(x1 - x0 + 2 * n));
+        work.resize(size_t(5) * size_t(x1 - x0 + 2 * n));
         out.resize(size_t(x1 - x0));
+        if (dstBytes == int(sizeof(T))) {  // D takes the samples as they are
+            px::ClampedExtremumRow<Op, 1, T>(src, y, x0, x1, n, px::RowPtr<T>(dst, y) + x0, work.data());
+            return;
+        }
         px::ClampedExtremumRow<Op, 1, T>(src, y, x0, x1, n, out.data(), work.data());
         px::detail::WritePixels<T, 1>(out.data(), x1 - x0, dst.GetLineData(y) + ptrdiff_t(x0) * dstBytes, dstBytes);
     });
@@ -113,7 +122,7 @@ int greyExtremumRows(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, in
 template <class T>
 int greyExtremum(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n,
                  Rank rank) {
-    if (n <= px::kRankDirectSize)
+    if (n <= kFusedExtremumSize)
         return rank == Rank::kMax ? greyExtremumRows<px::MaxOp, T>(src, dst, spans, mark, n)
                                   : greyExtremumRows<px::MinOp, T>(src, dst, spans, mark, n);
     ResultPlane<T, 1> plane(spans.Bounds());
@@ -136,7 +145,73 @@ int histogramStripRows(int n, int height) {
     return std::max(64, 2 * std::min(n, height));
 }
 
+// Byte minimum and maximum by value (so that the loops below vectorise).
+inline uint8_t lesser(uint8_t a, uint8_t b) {
+    return a < b ? a : b;
+}
+inline uint8_t greater(uint8_t a, uint8_t b) {
+    return a < b ? b : a;
+}
+inline uint8_t med3(uint8_t a, uint8_t b, uint8_t c) {
+    return greater(lesser(a, b), lesser(greater(a, b), c));
+}
+
+// lo, mid, hi := the sorted samples a, b, c of each column (disjoint arrays: the loop
+// vectorises).
+void sortColumns(const uint8_t* __restrict a, const uint8_t* __restrict b, const uint8_t* __restrict c,
+                 uint8_t* __restrict lo, uint8_t* __restrict mid, uint8_t* __restrict hi, int len) {
+    for (int i = 0; i < len; ++i) {
+        const uint8_t l = lesser(a[i], b[i]), h = greater(a[i], b[i]);
+        lo[i] = lesser(l, c[i]);
+        hi[i] = greater(h, c[i]);
+        mid[i] = greater(l, lesser(h, c[i]));
+    }
+}
+
+// out[i] := the median of the nine samples of columns i .. i + 2 from their sorted triples.
+void medianOfColumns(const uint8_t* __restrict lo, const uint8_t* __restrict mid, const uint8_t* __restrict hi,
+                     uint8_t* __restrict out, int count) {
+    for (int i = 0; i < count; ++i) {
+        const uint8_t maxLo = greater(greater(lo[i], lo[i + 1]), lo[i + 2]);
+        const uint8_t minHi = lesser(lesser(hi[i], hi[i + 1]), hi[i + 2]);
+        out[i] = med3(maxLo, med3(mid[i], mid[i + 1], mid[i + 2]), minHi);
+    }
+}
+
+// The 3 x 3 median of a row by a selection network: each padded column's three samples are
+// sorted (low, middle, high); the median of the nine is then the median of the largest low,
+// the median middle and the smallest high of the three columns. Branch-free byte minima and
+// maxima along the row, fused into the row loop.
+int greyMedian3(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark) {
+    const int width = src.Width(), height = src.Height(), dstBytes = dst.GetByteCount();
+    return px::detail::FilterRows(src, dst, spans, mark, [&](int y, int x0, int x1) {
+        const int count = x1 - x0, len = count + 2;
+        thread_local std::vector<uint8_t> buf;
+        buf.resize(size_t(len) * 7);
+        uint8_t *lo = buf.data(), *mid = lo + len, *hi = mid + len, *pad = hi + len;
+        // D's own row when it takes the bytes as they are.
+        uint8_t* out = dstBytes == 1 ? dst.GetLineData(y) + x0 : pad + 3 * len;
+        const uint8_t* rows[3] = {src.GetLineData(px::ClampIndex(y - 1, height)), src.GetLineData(y),
+                                  src.GetLineData(px::ClampIndex(y + 1, height))};
+        const uint8_t* cols[3];
+        for (int k = 0; k < 3; ++k) {
+            if (x0 >= 1 && x1 < width) {
+                cols[k] = rows[k] + x0 - 1;  // the padded columns are all inside the image
+            } else {
+                px::PadSegment<1>(rows[k], width, x0 - 1, len, pad + k * len);
+                cols[k] = pad + k * len;
+            }
+        }
+        const uint8_t *a = cols[0], *b = cols[1], *c = cols[2];
+        sortColumns(a, b, c, lo, mid, hi, len);
+        medianOfColumns(lo, mid, hi, out, count);
+        if (dstBytes != 1)
+            px::detail::WritePixels<uint8_t, 1>(out, count, dst.GetLineData(y) + ptrdiff_t(x0) * dstBytes, dstBytes);
+    });
+}
+
 int greyMedian(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n) {
+    if (n == 3) return greyMedian3(src, dst, spans, mark);
     ResultPlane<uint8_t, 1> plane(spans.Bounds());
     const std::vector<const uint8_t*> rows = rowPointers(src);
     const uint32_t k = rankIndex(Rank::kMedian, n);

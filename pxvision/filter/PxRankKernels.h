@@ -233,7 +233,7 @@ void extremumStrip(const CPxImage& src, const CRect& rect, Window wx, Window wy,
 // extrema first and then along the row, each by direct operations: n - 1 per sample and pass,
 // no strip state, which is the fastest form for small windows (n <= kRankDirectSize) and lets
 // an operator fuse the filter into its row loop. work holds at least
-// 4 * (x1 - x0 + 2 * n) * C samples.
+// 5 * (x1 - x0 + 2 * n) * C samples.
 template <class Op, int C, class T>
 void ClampedExtremumRow(const CPxImage& src, int y, int x0, int x1, int n, T* out, T* work) {
     if (x1 <= x0 || n < 1) return;
@@ -242,20 +242,35 @@ void ClampedExtremumRow(const CPxImage& src, int y, int x0, int x1, int n, T* ou
     // The source columns the windows reach, their column extrema, then the padded sequence.
     const int ca = ClampIndex(x0 + wx.lo, width), cb = ClampIndex(x1 - 1 + wx.hi, width);
     const ptrdiff_t len = static_cast<ptrdiff_t>(cb - ca + 1) * C;
-    T* column = work;
-    const T* first = reinterpret_cast<const T*>(src.GetLineData(ClampIndex(y + wy.lo, height))) +
-                     static_cast<ptrdiff_t>(ca) * C;
-    std::copy(first, first + len, column);
-    for (int dy = wy.lo + 1; dy <= wy.hi; ++dy) {
-        const T* s = reinterpret_cast<const T*>(src.GetLineData(ClampIndex(y + dy, height))) +
-                     static_cast<ptrdiff_t>(ca) * C;
-        for (ptrdiff_t j = 0; j < len; ++j) column[j] = Op::Apply(column[j], s[j]);
+    // Column extrema of up to four rows per pass, the running result one of the four after
+    // the first pass.
+    T *column = work, *spare = work + len;
+    auto sourceRow = [&](int dy) {
+        return reinterpret_cast<const T*>(src.GetLineData(ClampIndex(y + dy, height))) +
+               static_cast<ptrdiff_t>(ca) * C;
+    };
+    const T* streams[kRankDirectSize];
+    int dy = wy.lo;
+    const int first = std::min(wy.Size(), kRankDirectSize);
+    for (int k = 0; k < first; ++k) streams[k] = sourceRow(dy++);
+    ExtremumOfStreams<Op>(streams, first, len, column);
+    while (dy <= wy.hi) {
+        const int more = std::min(wy.hi - dy + 1, kRankDirectSize - 1);
+        streams[0] = column;
+        for (int k = 1; k <= more; ++k) streams[k] = sourceRow(dy++);
+        ExtremumOfStreams<Op>(streams, more + 1, len, spare);
+        std::swap(column, spare);
     }
     const int padLen = (x1 - x0) + wx.Size() - 1;
-    T* pad = column + len;
-    PadSegment<C>(column, cb - ca + 1, x0 + wx.lo - ca, padLen, pad);
+    T* pad = work + 2 * len;
+    // Windows that stay inside the row read the column extrema as they are.
+    const T* seq = column;
+    if (ca != x0 + wx.lo || cb != x1 - 1 + wx.hi) {
+        PadSegment<C>(column, cb - ca + 1, x0 + wx.lo - ca, padLen, pad);
+        seq = pad;
+    }
     T* ping = pad + static_cast<ptrdiff_t>(padLen) * C;
-    SlidingExtremumDoubling<Op, C>(pad, x1 - x0, wx.Size(), out, ping, ping + static_cast<ptrdiff_t>(padLen) * C);
+    SlidingExtremumDoubling<Op, C>(seq, x1 - x0, wx.Size(), out, ping, ping + static_cast<ptrdiff_t>(padLen) * C);
 }
 
 // For every pixel of rect (inside src; not empty), the extremum (Op) of each of its C samples

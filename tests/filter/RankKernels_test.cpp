@@ -33,7 +33,7 @@ void checkRect(PXT_ColorModel model, int w, int h, const CRect& r, int n) {
     using Op = std::conditional_t<IsMax, px::MaxOp, px::MinOp>;
     px::ClampedExtremumRect<Op, C, T>(src, r, n, out.data(), ptrdiff_t(cols) * C);
     // The one-row kernel gives the same rows.
-    std::vector<T> row(size_t(cols) * C), work(size_t(4) * (cols + 2 * n) * C);
+    std::vector<T> row(size_t(cols) * C), work(size_t(5) * (cols + 2 * n) * C);
     for (int y = r.top; y < r.bottom; ++y) {
         px::ClampedExtremumRow<Op, C, T>(src, y, r.left, r.right, n, row.data(), work.data());
         ASSERT_TRUE(std::equal(row.begin(), row.end(), out.begin() + ptrdiff_t(y - r.top) * cols * C))
