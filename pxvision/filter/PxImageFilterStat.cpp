@@ -2,7 +2,8 @@
 //
 // Algorithms:
 //   - Mean and Variance: running sums of v and v^2 (64-bit, so 16-bit windows of up to 46340^2
-//     samples cannot overflow): along each row the window sum moves by one sample in and one
+//     samples cannot overflow; 32-bit for 8-bit grey windows up to 256 x 256, where they are
+//     exact, with quotients by an exact multiply-and-shift): along each row the window sum moves by one sample in and one
 //     out, down the strip the column sums by one row sum in and one out. With m = floor(S1 / N)
 //     the variance numerator is sum (v - m)^2 = S2 - m (2 S1 - N m), formed modulo 2^64, which
 //     is exact since the true value is below 2^63. Quotients are taken in double precision:
@@ -16,6 +17,7 @@
 // In place: the plain window loop in row order. Threads: strips or rows on the worker pool.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "pxvision/filter/PxImageFilter.h"
@@ -102,11 +104,119 @@ void windowSums(const CPxImage& src, const CRect& r, px::Window win, int y0, int
     }
 }
 
+// floor(a / d) by one multiplication and shift, exact for every a up to a bound: with
+// m = ceil(2^k / d) and bound * d < 2^k, a * m / 2^k exceeds a / d by less than 1 / d, which
+// never reaches the next integer. Usable when m and the bound fit 32 bits (the product then
+// fits 64).
+struct ExactDivider {
+    uint32_t m = 0;  // 32 bits, so that a * m is one widening multiplication (vectorisable)
+    int k = 0;
+    bool Init(uint64_t d, uint64_t bound) {
+        const unsigned __int128 product = static_cast<unsigned __int128>(bound) * d;
+        while (k < 63 && (static_cast<unsigned __int128>(1) << k) <= product) ++k;
+        if (k >= 63) return false;
+        const uint64_t magic = ((uint64_t(1) << k) + d - 1) / d;
+        m = static_cast<uint32_t>(magic);
+        return magic < (uint64_t(1) << 32) && bound < (uint64_t(1) << 32);
+    }
+    uint32_t operator()(uint32_t a) const { return static_cast<uint32_t>((uint64_t(a) * m) >> k); }
+};
+
+// out[i] := in[i] + ... + in[i + n - 1] for i < count: shifted sums for small n (each a
+// vectorisable loop), a running sum otherwise.
+void slidingSums(const uint32_t* __restrict in, int count, int n, uint32_t* __restrict out) {
+    if (n <= 8) {
+        std::copy(in, in + count, out);
+        for (int k = 1; k < n; ++k)
+            for (int i = 0; i < count; ++i) out[i] += in[i + k];
+        return;
+    }
+    uint32_t run = 0;
+    for (int i = 0; i < n; ++i) run += in[i];
+    out[0] = run;
+    for (int i = 1; i < count; ++i) out[i] = run += in[i + n - 1] - in[i - 1];
+}
+
+// col[c] += in[c] (and col2 += in^2) minus the same of out, for the columns of a row range.
+template <bool Squares>
+void moveColumns(const uint8_t* __restrict in, const uint8_t* __restrict out, int count, uint32_t* __restrict col1,
+                 uint32_t* __restrict col2) {
+    for (int c = 0; c < count; ++c) {
+        const uint32_t a = in[c], b = out[c];
+        col1[c] += a - b;
+        if constexpr (Squares) col2[c] += a * a - b * b;
+    }
+}
+
+// The window sums of v and v^2 (32 bits, exact for n <= 256) of the 8-bit grey strip rows
+// y0 .. y1 - 1 of rect: column sums over the window rows move down one row at a time, the
+// sums along the row are taken from them. emit(y, s1, s2) per row.
+template <bool Squares, class Emit>
+void boxSums8(const CPxImage& src, const CRect& r, px::Window win, int y0, int y1, Emit&& emit) {
+    const int width = src.Width(), height = src.Height(), cols = r.right - r.left, n = win.Size();
+    const int ca = px::ClampIndex(r.left + win.lo, width), cb = px::ClampIndex(r.right - 1 + win.hi, width);
+    const int ncol = cb - ca + 1, padLen = cols + n - 1;
+    std::vector<uint32_t> col1(static_cast<size_t>(ncol), 0), col2(col1), pad(static_cast<size_t>(padLen));
+    std::vector<uint32_t> s1(static_cast<size_t>(cols)), s2(s1);
+    px::detail::ForClampedRange(int64_t(y0) + win.lo, int64_t(y0) + win.hi, height, [&](int y, int64_t m) {
+        const uint8_t* row = src.GetLineData(y) + ca;
+        for (int c = 0; c < ncol; ++c) {
+            col1[size_t(c)] += uint32_t(m) * row[c];
+            if constexpr (Squares) col2[size_t(c)] += uint32_t(m) * row[c] * row[c];
+        }
+    });
+    auto alongRow = [&](const std::vector<uint32_t>& col, std::vector<uint32_t>& out) {
+        px::PadSegment<1>(col.data(), ncol, r.left + win.lo - ca, padLen, pad.data());
+        slidingSums(pad.data(), cols, n, out.data());
+    };
+    for (int y = y0; y < y1; ++y) {
+        const int rin = px::ClampIndex(y + win.hi, height), rout = px::ClampIndex(y - 1 + win.lo, height);
+        if (y > y0 && rin != rout)
+            moveColumns<Squares>(src.GetLineData(rin) + ca, src.GetLineData(rout) + ca, ncol, col1.data(),
+                                 col2.data());
+        alongRow(col1, s1);
+        if constexpr (Squares) alongRow(col2, s2);
+        emit(y, s1.data(), s2.data());
+    }
+}
+
+// Mean or variance of an 8-bit grey image for n <= 256 by 32-bit sums and exact dividers;
+// false (nothing done) where they do not apply.
+bool boxStat8(CPxImage& src, const CRect& r, int n, bool variance, ResultPlane<uint8_t, 1>& plane) {
+    const uint32_t count = uint32_t(n) * uint32_t(n);
+    ExactDivider byCount, byCount2;
+    if (n > 256 || !byCount.Init(count, 255ull * count) || !byCount2.Init(count, 256ull * count)) return false;
+    const px::Window win = px::WindowOffsets(n);
+    px::detail::ForEachStrip(r, std::max(64, 2 * std::min(n, src.Height())), int64_t(r.right - r.left) * 8,
+                             [&](int y0, int y1) {
+        const int cols = r.right - r.left;
+        if (!variance) {
+            boxSums8<false>(src, r, win, y0, y1, [&](int y, const uint32_t* s1, const uint32_t*) {
+                uint8_t* out = plane.Row(y);
+                for (int i = 0; i < cols; ++i) out[i] = static_cast<uint8_t>(byCount(s1[i]));
+            });
+            return;
+        }
+        boxSums8<true>(src, r, win, y0, y1, [&](int y, const uint32_t* s1, const uint32_t* s2) {
+            uint8_t* out = plane.Row(y);
+            for (int i = 0; i < cols; ++i) {
+                const uint32_t m = byCount(s1[i]);
+                const uint32_t num = s2[i] - m * (2 * s1[i] - count * m);  // exact modulo 2^32
+                out[i] = num >= 256 * count ? uint8_t(255) : static_cast<uint8_t>(byCount2(num));
+            }
+        });
+    });
+    return true;
+}
+
 // Mean of every pixel of the area's bounds into a plane, then written.
 template <class T, int C>
 int meanPlane(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n) {
     ResultPlane<T, C> plane(spans.Bounds());
     const CRect& r = plane.rect;
+    if constexpr (C == 1 && std::is_same_v<T, uint8_t>) {
+        if (boxStat8(src, r, n, false, plane)) return px::detail::WritePlane(src, dst, spans, mark, plane);
+    }
     const px::Window win = px::WindowOffsets(n);
     const double count = double(n) * n;
     px::detail::ForEachStrip(r, std::max(64, 2 * std::min(n, src.Height())), int64_t(r.right - r.left) * C * 8,
@@ -125,6 +235,9 @@ template <class T>
 int variancePlane(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n) {
     ResultPlane<T, 1> plane(spans.Bounds());
     const CRect& r = plane.rect;
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        if (boxStat8(src, r, n, true, plane)) return px::detail::WritePlane(src, dst, spans, mark, plane);
+    }
     const px::Window win = px::WindowOffsets(n);
     const uint64_t count = uint64_t(n) * uint64_t(n);
     const double d = double(count);
