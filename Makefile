@@ -101,3 +101,7 @@ examples: build
 	cmake -S examples/subdirectory -B build/examples-subdirectory
 	cmake --build build/examples-subdirectory -j $(JOBS) --target threshold_parts
 	./build/examples-subdirectory/threshold_parts
+	@# The installed Python module (when it is built) finds the installed library by itself.
+	@for m in build/install/lib/python3*/dist-packages/pxvision*.so; do [ -e "$$m" ] || continue; \
+	  cd build && env -u LD_LIBRARY_PATH PYTHONPATH=$(CURDIR)/$$(dirname $$m) /usr/bin/python3 -c \
+	    'import pxvision; print("installed Python module", pxvision.__version__)'; done
