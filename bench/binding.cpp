@@ -5,7 +5,8 @@
 //   tiny    smooth 3 x 3 on an 8 x 8 grey image (the call's fixed cost)
 //   median  median 5 x 5 on a 2048 x 2048 grey image (skipped without the rank filters)
 //   gauss   Gaussian 5 x 5 on a 2048 x 2048 grey image
-// Run with --benchmark_format=json for the script; one thread and the default thread count.
+// The script runs it with --benchmark_repetitions and reads the median; one thread and the
+// default thread count.
 #include <benchmark/benchmark.h>
 
 #include "bench/PxBenchSupport.h"
@@ -39,7 +40,6 @@ BENCHMARK(BM_BindingCall)
     ->ArgNames({"case", "threads"})
     ->ArgsProduct({{0, 1, 2}, {1, 0}})
     ->UseRealTime()
-    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -20,7 +20,9 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <thread>
+#include <vector>
 
 #include "PyCommon.h"
 #include "pxvision/frame/PxProgressManager.h"
@@ -74,40 +76,103 @@ double rowFraction(const CPxImage& image) {
     return total > 0 ? std::min(1.0, double(info.GetRowPos()) / total) : 0.0;
 }
 
-// The worker thread of a watched call; joined (without the GIL) whatever happens.
-class Worker {
+// A thread kept for watched calls: started once, then handed one body after another, so a
+// watched call costs a hand-over (microseconds) instead of a thread start.
+class Runner {
 public:
-    explicit Worker(const std::function<void()>& body)
-        : m_thread([this, &body] {
-              try {
-                  body();
-              } catch (...) {
-                  m_error = std::current_exception();
-              }
-              std::lock_guard<std::mutex> guard(m_lock);
-              m_done = true;
-              m_wake.notify_all();
-          }) {}
-    ~Worker() { join(); }
-    // Waits up to one poll interval; true once the body has ended.
-    bool waitStep() {
-        py::gil_scoped_release nogil;
-        std::unique_lock<std::mutex> guard(m_lock);
-        return m_wake.wait_for(guard, kPollInterval, [this] { return m_done; });
+    Runner() { std::thread([this] { loop(); }).detach(); }
+    void start(const std::function<void()>* body) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_body = body;
+        m_done = false;
+        m_error = nullptr;
+        m_wake.notify_all();
     }
-    void join() {
-        if (!m_thread.joinable()) return;
-        py::gil_scoped_release nogil;
-        m_thread.join();
+    // Waits up to one poll interval, or without limit; true once the body has ended.
+    bool wait(bool forever) {
+        std::unique_lock<std::mutex> guard(m_lock);
+        if (forever) {
+            m_wake.wait(guard, [this] { return m_done; });
+            return true;
+        }
+        return m_wake.wait_for(guard, kPollInterval, [this] { return m_done; });
     }
     std::exception_ptr error() const { return m_error; }
 
 private:
+    void loop() {
+        std::unique_lock<std::mutex> guard(m_lock);
+        for (;;) {
+            m_wake.wait(guard, [this] { return m_body != nullptr; });
+            const std::function<void()>* body = m_body;
+            guard.unlock();
+            std::exception_ptr error;
+            try {
+                (*body)();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            guard.lock();
+            m_error = error;
+            m_body = nullptr;
+            m_done = true;
+            m_wake.notify_all();
+        }
+    }
+
     std::mutex m_lock;
     std::condition_variable m_wake;
-    bool m_done = false;
+    const std::function<void()>* m_body = nullptr;
+    bool m_done = true;
     std::exception_ptr m_error;
-    std::thread m_thread;
+};
+
+// Idle runners for later calls. They are never freed: they wait for work until the process
+// ends. A child made by fork() has none of its parent's threads, so it forgets them.
+std::mutex g_idleLock;
+std::vector<Runner*> g_idle;
+
+void forgetRunnersInChild() {
+    pthread_atfork([] { g_idleLock.lock(); }, [] { g_idleLock.unlock(); },
+                   [] {
+                       g_idleLock.unlock();
+                       g_idle.clear();
+                   });
+}
+
+// The body of a watched call on a runner; waited for (without the GIL) whatever happens.
+class Worker {
+public:
+    explicit Worker(const std::function<void()>& body) {
+        {
+            std::lock_guard<std::mutex> guard(g_idleLock);
+            if (!g_idle.empty()) {
+                m_runner = g_idle.back();
+                g_idle.pop_back();
+            }
+        }
+        if (!m_runner) m_runner = new Runner;
+        m_runner->start(&body);
+    }
+    ~Worker() {
+        join();
+        std::lock_guard<std::mutex> guard(g_idleLock);
+        g_idle.push_back(m_runner);
+    }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+    bool waitStep() {
+        py::gil_scoped_release nogil;
+        return m_runner->wait(false);
+    }
+    void join() {
+        py::gil_scoped_release nogil;
+        m_runner->wait(true);
+    }
+    std::exception_ptr error() const { return m_runner->error(); }
+
+private:
+    Runner* m_runner = nullptr;
 };
 
 }  // namespace
@@ -151,6 +216,7 @@ void Run(const Watch& watch, const py::object& progress, const std::function<voi
 }
 
 void BindRun(py::module_& m) {
+    forgetRunnersInChild();
     g_mainThread = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
     m.def("set_threads", [](int n) { px::SetThreadCount(n); }, py::arg("n"),
           "set_threads(n)\n\n"

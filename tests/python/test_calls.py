@@ -98,3 +98,15 @@ def test_results_are_the_same_with_one_and_many_threads(rng, threads):
                         px.label(picture)[0], [l.rho for l in px.hough(picture)]))
     for one, many in zip(*results):
         assert np.array_equal(one, many)
+
+
+def test_a_forked_child_runs_watched_calls_of_its_own(rng):
+    a = big_picture(rng, 256)
+    expected = px.filter(a, "smooth", 3, progress=lambda f: None)  # leaves an idle runner
+    pid = os.fork()
+    if pid == 0:  # the child: its parent's runner thread does not exist here
+        signal.alarm(20)
+        ok = np.array_equal(px.filter(a, "smooth", 3, progress=lambda f: None), expected)
+        os._exit(0 if ok else 1)
+    _, status = os.waitpid(pid, 0)
+    assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0
