@@ -66,7 +66,7 @@ void BM_Pxvision(benchmark::State& state) {
 }
 BENCHMARK(BM_Pxvision)
     ->ArgNames({"op", "n", "threads"})
-    ->ArgsProduct({{kErode, kDilate}, {3, 7, 15, 31, 63}, {1, 8}})
+    ->ArgsProduct({{kErode, kDilate}, {3, 5, 7, 15, 31, 63}, {1, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -105,7 +105,7 @@ void BM_SideBySide(benchmark::State& state) {
 }
 BENCHMARK(BM_SideBySide)
     ->ArgNames({"threads", "op", "n"})
-    ->ArgsProduct({{1, 8}, {kErode, kDilate}, {3, 7, 15, 31}})
+    ->ArgsProduct({{1, 8}, {kErode, kDilate}, {3, 5, 7, 15, 31}})
     ->ArgsProduct({{1, 8}, {kOpen, kErodeColour}, {3}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

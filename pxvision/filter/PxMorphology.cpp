@@ -4,10 +4,10 @@
 // columns of the minima over n rows. The rows of the area are cut into bands; a worker computes
 // the band holding the row it is asked for (and keeps it for the band's other rows):
 //   1. the column pass, V(y, x) = min of S over the rows y + lo .. y + hi (clamped), for all
-//      the band's rows at once by px::SlidingExtremumRows: van Herk / Gil-Werman above four
+//      the band's rows at once by px::SlidingExtremumRows: van Herk / Gil-Werman above six
 //      rows (blocks of n rows, running minima down from each block start and up from each block
 //      end, every window the minimum of two of them: three row operations per row whatever n
-//      is), the direct minimum of up to four rows in one pass below;
+//      is), the direct minimum of up to six rows in one pass below;
 //   2. the row pass over V's row padded with its edge pixels by px::SlidingExtremumDoubling
 //      (about log2(n) vector passes; van Herk along a row would go sample by sample).
 // Both are loops over whole rows of bytes (channels interleaved), which the compiler vectorises;
@@ -37,7 +37,7 @@ namespace {
 // a small share, few enough that a band's buffers stay near the caches. Small windows read
 // their rows directly: a band of one row.
 int bandRows(int n, int64_t rowBytes) {
-    if (n <= px::kRankDirectSize) return 1;
+    if (n <= px::kRankStreamSize) return 1;
     const int64_t cap = std::max<int64_t>(64, (int64_t(4) << 20) / std::max<int64_t>(1, rowBytes));
     return static_cast<int>(std::clamp<int64_t>(2 * int64_t(n), 64, cap));
 }
@@ -152,7 +152,7 @@ private:
         const int first = std::max(0, m_padLeft),
                   end = std::min(m_src.Width(), m_padLeft + m_padCols);
         const ptrdiff_t width = ptrdiff_t(end - first) * C;
-        const size_t work = n > px::kRankDirectSize ? size_t(len) * size_t(width) : 0;
+        const size_t work = n > px::kRankStreamSize ? size_t(len) * size_t(width) : 0;
         c.rows.resize(size_t(count) * size_t(m_rowBytes) + 2 * work);
         c.sources.resize(size_t(len));
         for (int i = 0; i < len; ++i)

@@ -7,8 +7,9 @@
 // minimum and maximum filters on rectangular and octagonal kernels", 1992; J. Gil and M.
 // Werman, 1993): the sequence is cut into blocks of n, prefix extrema run forward inside each
 // block and suffix extrema backward, and the window starting at i is op(suffix[i],
-// prefix[i + n - 1]): three operations per sample whatever n is. Small windows (n <= 4) take
-// the direct extremum of their samples in one pass instead, which is cheaper there. Along a
+// prefix[i + n - 1]): three operations per sample whatever n is. Small windows (n <= 4; up to
+// 6 in SlidingExtremumRows and SlidingExtremumDoubling, in one pass) take the direct extremum of
+// their samples instead, which is cheaper there. Along a
 // row, where van Herk's running extrema go sample by sample and do not vectorise,
 // SlidingExtremumDoubling gives the same result in about log2(n) vector passes; the row pass
 // of ClampedExtremumRect and ClampedExtremumRow use it.
@@ -56,6 +57,9 @@ struct MinOp {
 
 // Window extents up to which the direct form is used instead of van Herk.
 constexpr int kRankDirectSize = 4;
+// Window extents up to which SlidingExtremumRows and SlidingExtremumDoubling take the direct
+// extremum of the window's samples in one pass (ExtremumOfStreams).
+constexpr int kRankStreamSize = 6;
 
 // The window `win` shortened so that it reaches at most extent - 1 on either side: over an
 // axis of `extent` samples with clamped neighbours both give the same extremum everywhere.
@@ -91,41 +95,45 @@ void SlidingExtremum(const T* in, int count, int n, T* out, T* fwd, T* bwd) {
     for (ptrdiff_t j = 0; j < outLen; ++j) out[j] = Op::Apply(bwd[j], fwd[j + reach]);
 }
 
-// out[j] := op of in[0][j] .. in[k - 1][j] for j < len, k = 1 .. kRankDirectSize, in one pass
+// out[j] := op of in[0][j] .. in[k - 1][j] for j < len, k = 1 .. kRankStreamSize, in one pass
 // over the inputs (out must not overlap them): the direct form of both passes.
+// ExtremumOfStreams for a fixed count K, so that the loop over the streams unrolls.
+template <class Op, int K, class T>
+void extremumOfK(const T* const* in, ptrdiff_t len, T* out) {
+    const T* p[K];
+    for (int k = 0; k < K; ++k) p[k] = in[k];
+    for (ptrdiff_t j = 0; j < len; ++j) {
+        T v = p[0][j];
+        for (int k = 1; k < K; ++k) v = Op::Apply(v, p[k][j]);
+        out[j] = v;
+    }
+}
 template <class Op, class T>
 void ExtremumOfStreams(const T* const* in, int k, ptrdiff_t len, T* out) {
-    const T *a = in[0], *b = in[k > 1 ? 1 : 0], *c = in[k > 2 ? 2 : 0], *d = in[k > 3 ? 3 : 0];
     switch (k) {
-        case 1:
-            std::copy(a, a + len, out);
-            return;
-        case 2:
-            for (ptrdiff_t j = 0; j < len; ++j) out[j] = Op::Apply(a[j], b[j]);
-            return;
-        case 3:
-            for (ptrdiff_t j = 0; j < len; ++j) out[j] = Op::Apply(Op::Apply(a[j], b[j]), c[j]);
-            return;
-        default:
-            for (ptrdiff_t j = 0; j < len; ++j)
-                out[j] = Op::Apply(Op::Apply(a[j], b[j]), Op::Apply(c[j], d[j]));
-            return;
+        case 1: std::copy(in[0], in[0] + len, out); return;
+        case 2: extremumOfK<Op, 2>(in, len, out); return;
+        case 3: extremumOfK<Op, 3>(in, len, out); return;
+        case 4: extremumOfK<Op, 4>(in, len, out); return;
+        case 5: extremumOfK<Op, 5>(in, len, out); return;
+        default: extremumOfK<Op, 6>(in, len, out); return;
     }
 }
 
 // The result of SlidingExtremum (same arguments) in about log2(n) passes that all vectorise
 // (van Herk's running extrema along a row carry a dependency from sample to sample): windows
-// of up to kRankDirectSize pixels in one pass, longer ones from windows of 4, 8, 16, ... pixels
+// of up to kRankStreamSize pixels in one pass, longer ones from windows of 4, 8, 16, ... pixels
 // by doubling, and the n-pixel window as op of two overlapping power-of-two windows. ping and
-// pong are work buffers of (count + n - 1) * C samples (unused for n <= kRankDirectSize).
+// pong are work buffers of (count + n - 1) * C samples (unused for n <= kRankStreamSize).
 template <class Op, int C, class T>
 void SlidingExtremumDoubling(const T* in, int count, int n, T* out, T* ping, T* pong) {
     const ptrdiff_t outLen = static_cast<ptrdiff_t>(count) * C;
     auto shifted = [&](const T* from, int k, ptrdiff_t len, T* to) {
-        const T* p[kRankDirectSize] = {from, from + C, from + 2 * C, from + 3 * C};
+        const T* p[kRankStreamSize];
+        for (int i = 0; i < kRankStreamSize; ++i) p[i] = from + i * C;
         ExtremumOfStreams<Op>(p, k, len, to);
     };
-    if (n <= kRankDirectSize) {
+    if (n <= kRankStreamSize) {
         shifted(in, n, outLen, out);
         return;
     }
@@ -147,11 +155,11 @@ void SlidingExtremumDoubling(const T* in, int count, int n, T* out, T* ping, T* 
 // The same down a stack of rows: out[j] := op of rows[i][j] for i = 0 .. n - 1, j = 0 ..
 // width - 1, for `count` consecutive windows (out row i from rows i .. i + n - 1). rows holds
 // count + n - 1 row pointers (repeats allowed); fwd and bwd hold as many rows of `width`
-// samples each (unused for n <= kRankDirectSize). out rows are outStride samples apart.
+// samples each (unused for n <= kRankStreamSize). out rows are outStride samples apart.
 template <class Op, class T>
 void SlidingExtremumRows(const T* const* rows, int count, int n, ptrdiff_t width, T* out,
                          ptrdiff_t outStride, T* fwd, T* bwd) {
-    if (n <= kRankDirectSize) {
+    if (n <= kRankStreamSize) {
         for (int i = 0; i < count; ++i)
             ExtremumOfStreams<Op>(rows + i, n, width, out + i * outStride);
         return;
