@@ -349,9 +349,11 @@ __attribute__((target("avx2"))) inline __m256i channelAvx2(__m256 c, __m256 i) {
 // as fractionsOf, and S = 0 gives thirds. Pixels are written three bytes each (the fourth byte
 // of a 4-byte step is kept), only over pixels already read, so the row may be converted in
 // place.
-__attribute__((target("avx2"))) int hsiToRgbAvx2(uint8_t* dst, const uint8_t* src, int width,
-                                                 int step, const SectorFractions& tab) {
-    const bool four = step == 4;
+template <int Step>
+__attribute__((target("avx2"))) void hsiToRgbGroupsAvx2(uint8_t* dst, const uint8_t* src,
+                                                        int groups, const SectorFractions& tab) {
+    constexpr bool four = Step == 4;
+    constexpr int step = Step;
     const __m256i mI =
         four ? _mm256_setr_epi8(0, -1, -1, -1, 4, -1, -1, -1, 8, -1, -1, -1, 12, -1, -1, -1, 0, -1,
                                 -1, -1, 4, -1, -1, -1, 8, -1, -1, -1, 12, -1, -1, -1)
@@ -366,7 +368,6 @@ __attribute__((target("avx2"))) int hsiToRgbAvx2(uint8_t* dst, const uint8_t* sr
     const __m256 third = _mm256_set1_ps(kThird), onef = _mm256_set1_ps(1.0f);
     const __m256 inv255 = _mm256_set1_ps(kInv255), hueToAngle = _mm256_set1_ps(kHueToAngle);
     const __m256 edge1 = _mm256_set1_ps(k2Pi3), edge2 = _mm256_set1_ps(k4Pi3);
-    const int groups = four ? width / 8 : (width >= 2 ? (3 * width - 4) / 24 : 0);
     for (int g = 0; g < groups; ++g) {
         const uint8_t* p = src + g * 8 * step;
         const __m256i v =
@@ -414,7 +415,25 @@ __attribute__((target("avx2"))) int hsiToRgbAvx2(uint8_t* dst, const uint8_t* sr
             std::memcpy(d + 20, &hiTail, 4);
         }
     }
-    return groups * 8;
+}
+
+// The whole row: groups whose loads stay inside it (see rgbToHsiAvx2), then the last pixels
+// through the same group code on a copy padded to a whole group, so the result does not
+// depend on where a pixel falls in its row.
+__attribute__((target("avx2"))) void hsiToRgbAvx2(uint8_t* dst, const uint8_t* src, int width,
+                                                  int step, const SectorFractions& tab) {
+    const bool four = step == 4;
+    const int groups = four ? width / 8 : (width >= 2 ? (3 * width - 4) / 24 : 0);
+    const auto run = four ? hsiToRgbGroupsAvx2<4> : hsiToRgbGroupsAvx2<3>;
+    run(dst, src, groups, tab);
+    for (int x = groups * 8; x < width; x += 8) {
+        const size_t bytes = static_cast<size_t>(std::min(8, width - x) * step);
+        uint8_t in[32] = {}, out[32] = {};
+        std::memcpy(in, src + static_cast<ptrdiff_t>(x) * step, bytes);
+        std::memcpy(out, dst + static_cast<ptrdiff_t>(x) * step, bytes);
+        run(out, in, 1, tab);
+        std::memcpy(dst + static_cast<ptrdiff_t>(x) * step, out, bytes);
+    }
 }
 #endif
 
@@ -470,16 +489,12 @@ void RgbToHsiRow(uint8_t* dst, const uint8_t* src, int width, int step) {
 }
 
 void HsiToRgbRow(uint8_t* dst, const uint8_t* src, int width, int step) {
-    int x = 0;
 #if PX_HAVE_AVX2_KERNELS
-    if ((step == 3 || step == 4) && px::UseAvx2()) {
-        x = hsiToRgbAvx2(dst, src, width, step, sectorFractions());
-        src += static_cast<ptrdiff_t>(x) * step;
-        dst += static_cast<ptrdiff_t>(x) * step;
-    }
+    if ((step == 3 || step == 4) && px::UseAvx2())
+        return hsiToRgbAvx2(dst, src, width, step, sectorFractions());
 #endif
     const InverseTables& t = inverse();
-    for (; x < width; ++x, src += step, dst += step) {
+    for (int x = 0; x < width; ++x, src += step, dst += step) {
         const float i = src[0];
         const Fractions& c = t.frac[src[1] * 256 + src[2]];
         dst[0] = channel(c.b, i);
