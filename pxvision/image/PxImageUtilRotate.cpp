@@ -9,7 +9,16 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// The half turn's row reversal has AVX2 versions for 1-, 3- and 4-byte pixels on x86-64,
+// chosen by the processor switch (px::UseAvx2).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(PXV_SIMD_PORTABLE)
+#define PX_HAVE_AVX2_TURNS 1
+#include <immintrin.h>
+#else
+#define PX_HAVE_AVX2_TURNS 0
+#endif
 
+#include "pxvision/image/PxCpu.h"
 #include "pxvision/image/PxImageUtil.h"
 #include "pxvision/image/PxImageUtilDetail.h"
 #include "pxvision/image/PxParallel.h"
@@ -103,7 +112,65 @@ void quarterTurn(CPxImage& dst, const CPxImage& src, bool clockwise) {
     });
 }
 
-// dst (same size) := src turned by 180 degrees.
+#if PX_HAVE_AVX2_TURNS
+// The first pixels of a reversed row, d[x] := s[w - 1 - x] for x below the returned count, 32
+// pixels of a byte (one in-lane byte reversal and a swap of the lanes) or eight of four bytes
+// (one dword permutation) per step; loads and stores stay inside the rows.
+__attribute__((target("avx2"))) int reverseBytesAvx2(BYTE* d, const BYTE* s, int w) {
+    const __m256i rev = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,  //
+                                         15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    int x = 0;
+    for (; x + 32 <= w; x += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + w - x - 32));
+        const __m256i r = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, rev), 0x4E);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), r);
+    }
+    return x;
+}
+
+__attribute__((target("avx2"))) int reverseDwordsAvx2(BYTE* d, const BYTE* s, int w) {
+    const __m256i rev = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m256i v =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * size_t(w - x - 8)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * size_t(x)),
+                            _mm256_permutevar8x32_epi32(v, rev));
+    }
+    return x;
+}
+
+// 3-byte pixels, five per step: the 16 bytes that end with the last of the five source pixels
+// (one byte before them, then their 15) are reordered so that the 15 come first, reversed pixel
+// by pixel, and stored as 16 bytes whose last one the next step overwrites. Stops while both
+// the load (one byte before the five) and the store (one byte after) stay inside the rows.
+__attribute__((target("avx2"))) int reverseTriplesAvx2(BYTE* d, const BYTE* s, int w) {
+    const __m128i rev = _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -1);
+    int x = 0;
+    for (; x + 6 <= w; x += 5) {
+        const __m128i v =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * size_t(w - x - 5) - 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * size_t(x)), _mm_shuffle_epi8(v, rev));
+    }
+    return x;
+}
+#endif
+
+// The first pixels of row d := row s reversed by a vector kernel, for the pixel sizes that have
+// one; the count done (0 without).
+int reverseRowVector(BYTE* d, const BYTE* s, int w, size_t bc) {
+#if PX_HAVE_AVX2_TURNS
+    if (!px::UseAvx2()) return 0;
+    if (bc == 1) return reverseBytesAvx2(d, s, w);
+    if (bc == 3) return reverseTriplesAvx2(d, s, w);
+    if (bc == 4) return reverseDwordsAvx2(d, s, w);
+#else
+    (void)d, (void)s, (void)w, (void)bc;
+#endif
+    return 0;
+}
+
+// dst (same size) := src turned by 180 degrees: row y is source row h - 1 - y reversed.
 void halfTurn(CPxImage& dst, const CPxImage& src) {
     const int w = src.Width(), h = src.Height();
     WithPixelSize(size_t(src.GetByteCount()), [&](auto n) {
@@ -112,7 +179,7 @@ void halfTurn(CPxImage& dst, const CPxImage& src) {
             for (int y = y0; y < y1; ++y) {
                 BYTE* d = dst.GetLineData(y);
                 const BYTE* s = src.GetLineData(h - 1 - y);
-                for (int x = 0; x < w; ++x)
+                for (int x = reverseRowVector(d, s, w, bc); x < w; ++x)
                     std::memcpy(d + size_t(x) * bc, s + size_t(w - 1 - x) * bc, bc);
             }
         });
@@ -135,8 +202,8 @@ void copyRowPadding(CPxImage& dst, const CPxImage& src) {
 int CPxImageUtil::Rotate(CPxImage& target, int degrees) {
     if (!m_pImage) return 0;
     if (&target == m_pImage) {
-        return px::detail::OnOwnCopy(*this, *m_pImage,
-                                     [&](CPxImageUtil& util) { return util.Rotate(target, degrees); });
+        return px::detail::OnOwnCopy(
+            *this, *m_pImage, [&](CPxImageUtil& util) { return util.Rotate(target, degrees); });
     }
     const CPxImage& src = *m_pImage;
     const bool quarter = degrees == 90 || degrees == 270;
@@ -173,8 +240,8 @@ int CPxImageUtil::Rotate(CPxImage& target, int degrees) {
 int CPxImageUtil::Rotate(CPxImage& target, float degrees) {
     if (!m_pImage || !std::isfinite(degrees)) return 0;
     if (&target == m_pImage) {
-        return px::detail::OnOwnCopy(*this, *m_pImage,
-                                     [&](CPxImageUtil& util) { return util.Rotate(target, degrees); });
+        return px::detail::OnOwnCopy(
+            *this, *m_pImage, [&](CPxImageUtil& util) { return util.Rotate(target, degrees); });
     }
     const CPxImage& src = *m_pImage;
     if (degrees == 0.0f) {

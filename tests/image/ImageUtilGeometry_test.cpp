@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "ImageUtilTestHelpers.h"
+#include "pxvision/image/PxCpu.h"
 #include "pxvision/image/PxImageUtil.h"
 
 using pxtest::FillRandom;
@@ -35,40 +36,45 @@ TEST(ImageUtilRotate, HalfTurnOf3x2MovesTheCorner) {
 }
 
 TEST(ImageUtilRotate, RightAnglesAgreeWithThePerPixelMapping) {
-    // Sizes around the 32-pixel tile, square and not.
+    // Sizes around the 32-pixel tile, square and not, with the processor's best kernels and
+    // the baseline ones (the vector row reversals step 32, 5 and 8 pixels: widths 33, 40, 70
+    // end in every kind of remainder).
     const CSize sizes[] = {CSize(1, 1),   CSize(7, 7), CSize(33, 33),
                            CSize(70, 70), CSize(5, 3), CSize(40, 65)};
-    for (PXT_ColorModel model : kModels) {
-        for (CSize sz : sizes) {
-            CPxImage img(model, sz.cx, sz.cy, 1);
-            FillRandom(img, unsigned(model + sz.cx));
-            CPxImageUtil util(&img);
-            const int W = sz.cx, H = sz.cy;
-            for (int deg : {90, 180, 270}) {
-                CPxImage out;
-                ASSERT_EQ(util.Rotate(out, deg), 1);
-                const bool swap = deg != 180;
-                ASSERT_EQ(out.Width(), swap ? H : W);
-                ASSERT_EQ(out.Height(), swap ? W : H);
-                ASSERT_EQ(out.GetColorModel(), model);
-                for (int y = 0; y < out.Height(); ++y) {
-                    for (int x = 0; x < out.Width(); ++x) {
-                        int sx, sy;
-                        if (deg == 90) {
-                            sx = y, sy = H - 1 - x;
-                        } else if (deg == 180) {
-                            sx = W - 1 - x, sy = H - 1 - y;
-                        } else {
-                            sx = W - 1 - y, sy = x;
+    for (bool baseline : {false, true})
+        for (PXT_ColorModel model : kModels) {
+            px::SetBaselineKernelsOnly(baseline);
+            for (CSize sz : sizes) {
+                CPxImage img(model, sz.cx, sz.cy, 1);
+                FillRandom(img, unsigned(model + sz.cx));
+                CPxImageUtil util(&img);
+                const int W = sz.cx, H = sz.cy;
+                for (int deg : {90, 180, 270}) {
+                    CPxImage out;
+                    ASSERT_EQ(util.Rotate(out, deg), 1);
+                    const bool swap = deg != 180;
+                    ASSERT_EQ(out.Width(), swap ? H : W);
+                    ASSERT_EQ(out.Height(), swap ? W : H);
+                    ASSERT_EQ(out.GetColorModel(), model);
+                    for (int y = 0; y < out.Height(); ++y) {
+                        for (int x = 0; x < out.Width(); ++x) {
+                            int sx, sy;
+                            if (deg == 90) {
+                                sx = y, sy = H - 1 - x;
+                            } else if (deg == 180) {
+                                sx = W - 1 - x, sy = H - 1 - y;
+                            } else {
+                                sx = W - 1 - y, sy = x;
+                            }
+                            ASSERT_TRUE(samePixel(out, x, y, img, sx, sy))
+                                << model << " " << W << "x" << H << " " << deg << " at " << x << ","
+                                << y << (baseline ? " baseline" : "");
                         }
-                        ASSERT_TRUE(samePixel(out, x, y, img, sx, sy))
-                            << model << " " << W << "x" << H << " " << deg << " at " << x << ","
-                            << y;
                     }
                 }
             }
         }
-    }
+    px::SetBaselineKernelsOnly(false);
 }
 
 TEST(ImageUtilRotate, RightAngleCopiesAndRefusals) {
