@@ -4,6 +4,7 @@
 // px::ParallelRows; every destination row is written by one chunk only.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -36,13 +37,6 @@ int roundHalfAway(double v) {
 // rows being read and the rows being written in cache.
 constexpr int kTile = 32;
 
-// One destination pixel of a quarter turn (see quarterTurn).
-inline void turnPixel(CPxImage& dst, const CPxImage& src, int x, int y, bool clockwise, size_t bc) {
-    const int sx = clockwise ? y : src.Width() - 1 - y;
-    const int sy = clockwise ? src.Height() - 1 - x : x;
-    std::memcpy(dst.GetLineData(y) + size_t(x) * bc, src.GetLineData(sy) + size_t(sx) * bc, bc);
-}
-
 #if defined(__SSE2__)
 // The 8 x 8 byte block of the destination at (x, y) of a quarter turn of a one-byte image: eight
 // 8-byte source row pieces transposed in registers. For 90 degrees source row H - 1 - x - k
@@ -69,6 +63,33 @@ inline void turnBlock8(CPxImage& dst, const CPxImage& src, int x, int y, bool cl
 }
 #endif
 
+// Destination pixels [x0, x1) of row y of a quarter turn: one source column, walked from row to
+// row by the rows' distance in memory (rows are evenly spaced). 3-byte pixels go as 4-byte
+// copies where the extra byte read is still in the source row and the extra byte written is
+// the next destination pixel, written after it (by this piece or by the next tile of the band).
+template <class Size>
+void turnRowPiece(CPxImage& dst, const CPxImage& src, int x0, int x1, int y, bool clockwise,
+                  Size n) {
+    const size_t bc = size_t(n);
+    const int sx = clockwise ? y : src.Width() - 1 - y;
+    const int sy = clockwise ? src.Height() - 1 - x0 : x0;
+    const ptrdiff_t rowStep = src.Height() > 1 ? src.GetLineData(1) - src.GetLineData(0) : 0;
+    const ptrdiff_t step = clockwise ? -rowStep : rowStep;
+    const BYTE* s = src.GetLineData(sy) + size_t(sx) * bc;
+    BYTE* d = dst.GetLineData(y) + size_t(x0) * bc;
+    int count = x1 - x0;
+    if (bc == 3 && sx + 1 < src.Width()) {
+        const int wide = std::min(count, dst.Width() - 1 - x0);
+        for (int k = 0; k < wide; ++k, d += 3, s += step) {
+            uint32_t v;
+            std::memcpy(&v, s, 4);
+            std::memcpy(d, &v, 4);
+        }
+        count -= wide;
+    }
+    for (int k = 0; k < count; ++k, d += bc, s += step) std::memcpy(d, s, bc);
+}
+
 // The destination rows [ty, ty1) of a quarter turn (see quarterTurn), tile by tile; bc is the
 // pixel size (a compile-time constant for the usual sizes, so the pixel copies are fixed-size).
 template <class Size>
@@ -84,15 +105,11 @@ void turnBand(CPxImage& dst, const CPxImage& src, int ty, int ty1, bool clockwis
             for (; y + 8 <= ty1; y += 8) {
                 int x = tx;
                 for (; x + 8 <= tx1; x += 8) turnBlock8(dst, src, x, y, clockwise);
-                for (int yy = y; yy < y + 8; ++yy) {
-                    for (int xx = x; xx < tx1; ++xx) turnPixel(dst, src, xx, yy, clockwise, 1);
-                }
+                for (int yy = y; yy < y + 8; ++yy) turnRowPiece(dst, src, x, tx1, yy, clockwise, n);
             }
         }
 #endif
-        for (; y < ty1; ++y) {
-            for (int x = tx; x < tx1; ++x) turnPixel(dst, src, x, y, clockwise, bc);
-        }
+        for (; y < ty1; ++y) turnRowPiece(dst, src, tx, tx1, y, clockwise, n);
     }
 }
 
