@@ -83,11 +83,11 @@ struct Layout {
         const double angle = o.barAngle * kPi / 180.0;
         bar = {0.79 * W, 0.66 * H, 0.15 * W, 0.04 * H, std::cos(angle), std::sin(angle)};
         clip = {0.66 * W, 0.90 * H, 0.78 * W, H + 10.0};
-        const double speckAt[5][2] = {{0.36, 0.46}, {0.52, 0.47}, {0.05, 0.95}, {0.93, 0.90},
-                                      {0.50, 0.95}};
+        const double speckAt[5][2] = {
+            {0.36, 0.46}, {0.52, 0.47}, {0.05, 0.95}, {0.93, 0.90}, {0.50, 0.95}};
         for (int i = 0; i < 5; ++i) {
             const double x = std::floor(speckAt[i][0] * W), y = std::floor(speckAt[i][1] * H);
-            specks[i] = {x, y, x + 3, y + 3};
+            specks[i] = {x, y, x + o.speckSize, y + o.speckSize};
         }
         // The patch: a strip along the bracket's bottom, below its holes, on 8 x 8 block
         // boundaries.
@@ -285,8 +285,8 @@ DemoScene BuildDemoScene(const DemoSceneOptions& o) {
     numberBlobs(s, l);
 
     s.specks = 5;
-    s.texture = o.texture ? CRect(int(l.patch.l), int(l.patch.t), int(l.patch.r), int(l.patch.b))
-                          : CRect();
+    s.texture =
+        o.texture ? CRect(int(l.patch.l), int(l.patch.t), int(l.patch.r), int(l.patch.b)) : CRect();
     s.shiftX = o.shiftX;
     s.shiftY = o.shiftY;
     s.plateWidth = l.plate.r - l.plate.l;

@@ -45,6 +45,7 @@ struct DemoSceneOptions {
     double washerHoleExtra = 0.0;    // pixels added to the washer hole's diameter
     double pairSpacing = 1.8;        // distance between the discs' centres in radii (< 2: touch)
     int bracketHoles = 3;            // 0 .. 3
+    int speckSize = 3;               // side of the square specks, pixels
     std::string omit;                // name of a part left out ("" none)
     bool texture = true;             // the knurled strip on the bracket
     bool matchedBackground = true;   // false: the background frame has other (even) light
@@ -58,16 +59,16 @@ struct DemoScene {
     CPxBImage truth;      // 255 where a part covers the pixel centre, else 0
     std::vector<DemoPart> parts;
     int blobs = 0;   // connected blobs of part pixels (touching parts count once)
-    int specks = 0;  // specks of 9 pixels on the background
+    int specks = 0;  // square specks on the background (speckSize on a side)
     CRect texture;   // the knurled strip (on 8 x 8 block boundaries)
     int shiftX = 0, shiftY = 0;
-    double plateWidth = 0;           // pixels, along a row above the plate's holes
-    double plateGaugeY = 0;          // the row (scene y) to gauge it on
-    double washerHoleDiameter = 0;   // pixels
+    double plateWidth = 0;            // pixels, along a row above the plate's holes
+    double plateGaugeY = 0;           // the row (scene y) to gauge it on
+    double washerHoleDiameter = 0;    // pixels
     double washerX = 0, washerY = 0;  // centre of the washer and its hole
-    double barAngle = 0;             // degrees, as built
-    double barWidth = 0;             // pixels across the bar
-    CRect barBox;                    // bounding box of the bar's pixels
+    double barAngle = 0;              // degrees, as built
+    double barWidth = 0;              // pixels across the bar
+    CRect barBox;                     // bounding box of the bar's pixels
 };
 
 // Builds the scene the options describe. The same options always give the same pixels.

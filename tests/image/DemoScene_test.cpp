@@ -73,7 +73,7 @@ TEST(DemoScene, FramesTruthAndChanges) {
     EXPECT_EQ(f.parts[4].blob, -1);
     EXPECT_EQ(f.parts[5].holes, 2);
     EXPECT_NE(f.parts[2].blob, f.parts[3].blob);  // the discs apart: two blobs
-    EXPECT_EQ(f.blobs, 7);                       // one part fewer, one blob more
+    EXPECT_EQ(f.blobs, 7);                        // one part fewer, one blob more
     EXPECT_EQ(px::BuildDemoScene(o).image.GetDataSizeBytes(), s.image.GetDataSizeBytes());
     EXPECT_TRUE(samePixels(px::BuildDemoScene(o).image, s.image));
 }

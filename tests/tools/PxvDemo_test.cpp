@@ -15,10 +15,10 @@ class PxvDemoTest : public pxtest::PxvRunner {
 protected:
     // Runs the demo into the temporary folder, with the scene change `change` ("" none).
     int demo(const std::string& change) {
-        const std::string env = change.empty() ? "env -u PXV_DEMO_CHANGE " :
-                                                 "env PXV_DEMO_CHANGE=" + change + " ";
-        const std::string cmd = env + "'" + m_pxv + "' demo --out " + q("") + " >" + q(".out") +
-                                " 2>" + q(".err");
+        const std::string env =
+            change.empty() ? "env -u PXV_DEMO_CHANGE " : "env PXV_DEMO_CHANGE=" + change + " ";
+        const std::string cmd =
+            env + "'" + m_pxv + "' demo --out " + q("") + " >" + q(".out") + " 2>" + q(".err");
         const int raw = std::system(cmd.c_str());
         m_out = slurp(path(".out"));
         m_err = slurp(path(".err"));
@@ -32,9 +32,9 @@ protected:
     }
 };
 
-const char* const kStages[] = {"scene",  "shading", "threshold", "labelling",
-                               "segmentation", "watershed", "hough", "gauges",
-                               "focus", "pattern", "kmeans", "pick"};
+const char* const kStages[] = {"scene",        "shading",   "threshold", "morphology", "labelling",
+                               "segmentation", "watershed", "hough",     "gauges",     "focus",
+                               "pattern",      "kmeans",    "pick"};
 
 TEST_F(PxvDemoTest, EveryStagePassesItsChecksAndWritesItsPicture) {
     ASSERT_EQ(demo(""), 0) << m_out << m_err;
@@ -42,9 +42,9 @@ TEST_F(PxvDemoTest, EveryStagePassesItsChecksAndWritesItsPicture) {
         SCOPED_TRACE(stage);
         EXPECT_EQ(stageLine(stage).rfind("[ ok ]", 0), 0u) << m_out;
     }
-    for (const char* picture : {"scene", "background", "shifted", "shading", "threshold",
-                                "labelling", "segmentation", "watershed", "hough", "gauges",
-                                "focus", "pattern", "kmeans", "pick"}) {
+    for (const char* picture :
+         {"scene", "background", "shifted", "shading", "threshold", "morphology", "labelling",
+          "segmentation", "watershed", "hough", "gauges", "focus", "pattern", "kmeans", "pick"}) {
         SCOPED_TRACE(picture);
         EXPECT_EQ(access(path(std::string(picture) + ".png").c_str(), R_OK), 0);
     }
@@ -73,12 +73,13 @@ TEST_P(PxvDemoChange, TheStageThatMeasuresItFails) {
 INSTANTIATE_TEST_SUITE_P(
     Scene, PxvDemoChange,
     ::testing::Values(Change{"other-light", "shading"}, Change{"one-part-fewer", "threshold"},
-                      Change{"one-part-fewer", "labelling"}, Change{"fewer-holes", "labelling"},
-                      Change{"fewer-holes", "segmentation"}, Change{"no-clip", "segmentation"},
-                      Change{"merged-discs", "watershed"}, Change{"one-part-fewer", "pick"},
-                      Change{"bar-angle", "hough"}, Change{"wider-plate", "gauges"},
-                      Change{"larger-hole", "gauges"}, Change{"defocused", "focus"},
-                      Change{"no-texture", "pattern"}, Change{"no-bar", "kmeans"}),
+                      Change{"large-specks", "morphology"}, Change{"one-part-fewer", "labelling"},
+                      Change{"fewer-holes", "labelling"}, Change{"fewer-holes", "segmentation"},
+                      Change{"no-clip", "segmentation"}, Change{"merged-discs", "watershed"},
+                      Change{"one-part-fewer", "pick"}, Change{"bar-angle", "hough"},
+                      Change{"wider-plate", "gauges"}, Change{"larger-hole", "gauges"},
+                      Change{"defocused", "focus"}, Change{"no-texture", "pattern"},
+                      Change{"no-bar", "kmeans"}),
     [](const ::testing::TestParamInfo<Change>& p) {
         std::string name = std::string(p.param.change) + "_" + p.param.stage;
         for (char& ch : name)

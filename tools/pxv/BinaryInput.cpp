@@ -4,8 +4,8 @@
 #include "Command.h"
 #include "ProgressView.h"
 #include "pxvision/frame/PxProgressManager.h"
-#include "pxvision/platform/PxDialog.h"
 #include "pxvision/image/PxImageUtil.h"
+#include "pxvision/platform/PxDialog.h"
 
 namespace pxv {
 

@@ -46,6 +46,7 @@ const Change kChanges[] = {
     {"defocused", [](px::DemoSceneOptions& o) { o.defocus = 2; }},
     {"no-texture", [](px::DemoSceneOptions& o) { o.texture = false; }},
     {"other-shift", [](px::DemoSceneOptions& o) { o.shiftX = 4, o.shiftY = 3; }},
+    {"large-specks", [](px::DemoSceneOptions& o) { o.speckSize = 7; }},
 };
 
 // The scene to inspect: the designed one, or the one PXV_DEMO_CHANGE asks for.
@@ -76,12 +77,13 @@ int runDemo(const std::vector<std::string>& args) {
     const px::DemoSceneOptions options = sceneOptions();
     const bool changed = std::getenv("PXV_DEMO_CHANGE") && *std::getenv("PXV_DEMO_CHANGE");
     const px::DemoScene scene = changed ? px::BuildDemoScene(options) : px::DemoScene();
-    const double ms = std::chrono::duration<double, std::milli>(
-                          std::chrono::steady_clock::now() - start).count();
-    printf("pxvision %s: inspection of the built-in %d x %d scene%s (built in %.0f ms), "
-           "pictures in %s/\n\n", PXF_GetVersionString(), expected.image.Width(),
-           expected.image.Height(), changed ? " (CHANGED by PXV_DEMO_CHANGE)" : "", ms,
-           dir.c_str());
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    printf(
+        "pxvision %s: inspection of the built-in %d x %d scene%s (built in %.0f ms), "
+        "pictures in %s/\n\n",
+        PXF_GetVersionString(), expected.image.Width(), expected.image.Height(),
+        changed ? " (CHANGED by PXV_DEMO_CHANGE)" : "", ms, dir.c_str());
     const int failed = demo::RunStages(changed ? scene : expected, expected, dir, a.Has("--small"));
     return failed ? 1 : 0;
 }

@@ -66,17 +66,12 @@ CPxImage Context::Shown(const CPxImage& image) const {
 
 const std::vector<Stage>& Stages() {
     static const std::vector<Stage> stages = {
-        {"scene", SceneStage},
-        {"shading", ShadingStage},
-        {"threshold", ThresholdStage},
-        {"labelling", LabelStage},
-        {"segmentation", SegmentStage},
-        {"watershed", WatershedStage},
-        {"hough", HoughStage},
-        {"gauges", GaugeStage},
-        {"focus", FocusStage},
-        {"pattern", PatternStage},
-        {"kmeans", KMeansStage},
+        {"scene", SceneStage},         {"shading", ShadingStage},
+        {"threshold", ThresholdStage}, {"morphology", MorphologyStage},
+        {"labelling", LabelStage},     {"segmentation", SegmentStage},
+        {"watershed", WatershedStage}, {"hough", HoughStage},
+        {"gauges", GaugeStage},        {"focus", FocusStage},
+        {"pattern", PatternStage},     {"kmeans", KMeansStage},
         {"pick", PickStage},
     };
     return stages;
@@ -92,8 +87,9 @@ int RunStages(const px::DemoScene& scene, const px::DemoScene& expected, const s
         if (Interrupted()) throw Failure{"interrupted", 130};
         const auto t0 = std::chrono::steady_clock::now();
         const Result r = stage.run(context);
-        times.push_back(std::chrono::duration<double, std::milli>(
-                            std::chrono::steady_clock::now() - t0).count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
         checks += r.checks;
         failed += int(r.failed.size());
         printf("[%s] %-12s %s\n", r.failed.empty() ? " ok " : "FAIL", stage.name, r.line.c_str());
@@ -101,8 +97,8 @@ int RunStages(const px::DemoScene& scene, const px::DemoScene& expected, const s
         if (!r.picture.empty()) printf("       %-12s %s\n", "", r.picture.c_str());
         fflush(stdout);
     }
-    const double total = std::chrono::duration<double, std::milli>(
-                             std::chrono::steady_clock::now() - start).count();
+    const double total =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     printf("\nTime per stage (ms):");
     for (size_t i = 0; i < times.size(); ++i)
         printf("%s %s %.0f", i ? "," : "", Stages()[i].name, times[i]);
@@ -124,6 +120,16 @@ int PartAt(const px::DemoScene& expected, const CRect& rect) {
         }
     }
     return best;
+}
+
+double MaskAgreement(const CPxBImage& mask, const CPxBImage& truth) {
+    long long same = 0;
+    for (int y = 0; y < truth.Height(); ++y) {
+        const BYTE* m = mask.GetLineData(y);
+        const BYTE* t = truth.GetLineData(y);
+        for (int x = 0; x < truth.Width(); ++x) same += (m[x] != 0) == (t[x] != 0);
+    }
+    return 100.0 * double(same) / (double(truth.Width()) * truth.Height());
 }
 
 int HoleCount(const px::DemoScene& scene) {

@@ -60,6 +60,7 @@ const std::vector<Stage>& Stages();
 Result SceneStage(Context& c);
 Result ShadingStage(Context& c);
 Result ThresholdStage(Context& c);
+Result MorphologyStage(Context& c);
 Result LabelStage(Context& c);
 Result SegmentStage(Context& c);
 Result WatershedStage(Context& c);
@@ -78,6 +79,8 @@ int RunStages(const px::DemoScene& scene, const px::DemoScene& expected, const s
 
 // The part of `expected` whose box overlaps rect most, or -1.
 int PartAt(const px::DemoScene& expected, const CRect& rect);
+// Per cent of pixels where mask and truth agree (both set or both clear).
+double MaskAgreement(const CPxBImage& mask, const CPxBImage& truth);
 // Number of holes of all parts of the scene.
 int HoleCount(const px::DemoScene& scene);
 

@@ -59,10 +59,11 @@ Result FocusStage(Context& c) {
             "the blurred copy does not score lower");
     r.Check(ratio >= kInFocus,
             "the outline Laplacian drops by %.1f x only: the frame is not in focus", ratio);
-    r.Say("after a 3 x 3 blur: gradient %.4f -> %.4f, variation %.4f -> %.4f, Laplacian %.3f "
-          "-> %.3f, on the outlines %.2f -> %.2f (%.1f x)", sharp.gradient, soft.gradient,
-          sharp.variation, soft.variation, sharp.laplacian, soft.laplacian, sharp.outline,
-          soft.outline, ratio);
+    r.Say(
+        "after a 3 x 3 blur: gradient %.4f -> %.4f, variation %.4f -> %.4f, Laplacian %.3f "
+        "-> %.3f, on the outlines %.2f -> %.2f (%.1f x)",
+        sharp.gradient, soft.gradient, sharp.variation, soft.variation, sharp.laplacian,
+        soft.laplacian, sharp.outline, soft.outline, ratio);
     r.picture = c.Write(blurred, "focus");
     return r;
 }

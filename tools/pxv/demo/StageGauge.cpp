@@ -14,7 +14,7 @@ namespace pxv::demo {
 namespace {
 
 constexpr double kTolerance = 0.4;  // pixels
-constexpr float kReach = 20.0f;      // pixels beyond the edges the profile starts and ends
+constexpr float kReach = 20.0f;     // pixels beyond the edges the profile starts and ends
 
 // The distance between the first step of kind `first` and the last step of kind `last` on
 // the profile p1 -> p2 (sample units = pixels), or -1 when either is missing.
@@ -42,15 +42,15 @@ Result GaugeStage(Context& c) {
     const px::DemoScene& e = c.expected;
     const CRect plate = e.parts[0].box;
     const float y = float(std::floor(e.plateGaugeY));
-    const double width = stepDistance(grey, CPxPointF(float(plate.left) - kReach, y),
-                                      CPxPointF(float(plate.right) + kReach, y), PXPF_RISE,
-                                      PXPF_FALL);
+    const double width =
+        stepDistance(grey, CPxPointF(float(plate.left) - kReach, y),
+                     CPxPointF(float(plate.right) + kReach, y), PXPF_RISE, PXPF_FALL);
     const float hy = float(std::floor(e.washerY)), reach = float(e.washerHoleDiameter / 2) + kReach;
     const float hx = float(std::floor(e.washerX));
-    const double diameter = stepDistance(grey, CPxPointF(hx - reach, hy),
-                                         CPxPointF(hx + reach, hy), PXPF_FALL, PXPF_RISE);
-    r.Check(std::fabs(width - e.plateWidth) <= kTolerance, "plate %.2f px wide, drawn %.2f",
-            width, e.plateWidth);
+    const double diameter = stepDistance(grey, CPxPointF(hx - reach, hy), CPxPointF(hx + reach, hy),
+                                         PXPF_FALL, PXPF_RISE);
+    r.Check(std::fabs(width - e.plateWidth) <= kTolerance, "plate %.2f px wide, drawn %.2f", width,
+            e.plateWidth);
     r.Check(std::fabs(diameter - e.washerHoleDiameter) <= kTolerance,
             "washer hole %.2f px across, drawn %.2f", diameter, e.washerHoleDiameter);
     r.Say("plate %.2f px wide (drawn %.2f), washer hole %.2f px across (drawn %.2f)", width,

@@ -14,10 +14,10 @@ namespace pxv::demo {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kMargin = 12;          // pixels around the bar's box
-constexpr int kEdge = 80;            // Sobel magnitude that counts as an edge
-constexpr double kAngleTol = 0.5;    // degrees
-constexpr double kWidthTol = 1.5;    // pixels
+constexpr int kMargin = 12;        // pixels around the bar's box
+constexpr int kEdge = 80;          // Sobel magnitude that counts as an edge
+constexpr double kAngleTol = 0.5;  // degrees
+constexpr double kWidthTol = 1.5;  // pixels
 
 // The line normal's angle for a side drawn at `degrees` from the x axis, in [-90, 90).
 double normalOf(double degrees) {
@@ -63,11 +63,10 @@ Result HoughStage(Context& c) {
     if (lines >= 2) {
         apart = hough.X2R(set->m_RhoArray[lines - 1]) - hough.X2R(set->m_RhoArray[0]);
     }
-    r.Check(std::fabs(theta - want) <= kAngleTol, "strongest direction %.2f deg, built %.2f",
-            theta, want);
+    r.Check(std::fabs(theta - want) <= kAngleTol, "strongest direction %.2f deg, built %.2f", theta,
+            want);
     r.Check(lines == 2 && std::fabs(apart - c.expected.barWidth) <= kWidthTol,
-            "%d lines %.1f px apart, the bar is %.1f px wide", lines, apart,
-            c.expected.barWidth);
+            "%d lines %.1f px apart, the bar is %.1f px wide", lines, apart, c.expected.barWidth);
     // The lines over the edges (white) and the corrected frame (dimmed), three pixels thick.
     CPxBImage shown;
     shown.Create(edges.Width(), edges.Height(), 1);
@@ -86,9 +85,10 @@ Result HoughStage(Context& c) {
     }
     if (lines >= 2) {
         const CPxPointF a = set->m_PtArray[0][0], b = set->m_PtArray[1][0];
-        r.Say("normal at %.2f deg (built %.2f), %d lines %.1f px apart (bar %.1f px), first "
-              "(%.0f, %.0f)-(%.0f, %.0f)", theta, want, lines, apart, c.expected.barWidth, a.x,
-              a.y, b.x, b.y);
+        r.Say(
+            "normal at %.2f deg (built %.2f), %d lines %.1f px apart (bar %.1f px), first "
+            "(%.0f, %.0f)-(%.0f, %.0f)",
+            theta, want, lines, apart, c.expected.barWidth, a.x, a.y, b.x, b.y);
     } else {
         r.Say("normal at %.2f deg (built %.2f), %d line%s", theta, want, lines,
               lines == 1 ? "" : "s");

@@ -59,13 +59,14 @@ Result KMeansStage(Context& c) {
             const int pb = PartAt(c.expected, c.labels.GetMER(b));
             if (pa < 0 || pb < 0) continue;
             ++pairs;
-            const bool sameShape = c.expected.parts[size_t(pa)].shape == c.expected.parts[size_t(pb)].shape;
+            const bool sameShape =
+                c.expected.parts[size_t(pa)].shape == c.expected.parts[size_t(pb)].shape;
             agree += sameShape == (classOf[km.GetData(a)] == classOf[km.GetData(b)]);
         }
     }
     r.Check(km.GetClassCount() == kClasses, "%d classes", km.GetClassCount());
-    r.Check(pairs > 0 && agree == pairs, "%d of %d object pairs grouped as their shapes",
-            agree, pairs);
+    r.Check(pairs > 0 && agree == pairs, "%d of %d object pairs grouped as their shapes", agree,
+            pairs);
     // The objects painted by class.
     const Rgb colours[] = {{240, 80, 60}, {70, 170, 250}, {120, 220, 90}, {230, 200, 60}};
     Canvas canvas(c.labels.Width(), c.labels.Height());
@@ -78,9 +79,10 @@ Result KMeansStage(Context& c) {
         }
     }
     r.picture = c.Write(canvas.Image(), "kmeans");
-    r.Say("%d objects in %d classes after %d passes (classes %s); %d of %d pairs grouped as "
-          "their shapes", km.GetDataCount(), km.GetClassCount(), km.GetPassCount(),
-          classes.c_str(), agree, pairs);
+    r.Say(
+        "%d objects in %d classes after %d passes (classes %s); %d of %d pairs grouped as "
+        "their shapes",
+        km.GetDataCount(), km.GetClassCount(), km.GetPassCount(), classes.c_str(), agree, pairs);
     return r;
 }
 

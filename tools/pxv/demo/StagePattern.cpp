@@ -53,8 +53,8 @@ Result PatternStage(Context& c) {
             stray += isBusy && !holdsEdge(c.parts, x, y);
         }
     }
-    r.Check(inside > 0 && insideBusy == inside, "%d of %d blocks of the patch are busy",
-            insideBusy, inside);
+    r.Check(inside > 0 && insideBusy == inside, "%d of %d blocks of the patch are busy", insideBusy,
+            inside);
     r.Check(stray == 0, "%d busy blocks on flat ground", stray);
     r.Say("%d of %d patch blocks busy; %d busy blocks elsewhere, %d of them on flat ground",
           insideBusy, inside, busy, stray);

@@ -52,18 +52,19 @@ Result PickStage(Context& c) {
     CRect box;
     const long long n = selected(*picker.GetObInfo(), box);
     const long long want = truthPixels(c.expected, cam);
-    const bool boxNear = std::abs(int(box.left - cam.left)) <= 2 &&
-                         std::abs(int(box.top - cam.top)) <= 2 &&
-                         std::abs(int(box.right - cam.right)) <= 2 &&
-                         std::abs(int(box.bottom - cam.bottom)) <= 2;
+    const bool boxNear =
+        std::abs(int(box.left - cam.left)) <= 2 && std::abs(int(box.top - cam.top)) <= 2 &&
+        std::abs(int(box.right - cam.right)) <= 2 && std::abs(int(box.bottom - cam.bottom)) <= 2;
     r.Check(std::fabs(double(n - want)) <= 0.01 * double(want),
             "%lld pixels picked, the cam has %lld", n, want);
-    r.Check(boxNear, "picked (%d, %d, %d, %d), the cam lies at (%d, %d, %d, %d)",
-            int(box.left), int(box.top), int(box.right), int(box.bottom), int(cam.left),
-            int(cam.top), int(cam.right), int(cam.bottom));
-    r.Say("click at (%d, %d), tolerance %d: %lld pixels picked (the cam has %lld) in (%d, %d, "
-          "%d, %d)", int(click.x), int(click.y), kTolerance, n, want, int(box.left),
-          int(box.top), int(box.right), int(box.bottom));
+    r.Check(boxNear, "picked (%d, %d, %d, %d), the cam lies at (%d, %d, %d, %d)", int(box.left),
+            int(box.top), int(box.right), int(box.bottom), int(cam.left), int(cam.top),
+            int(cam.right), int(cam.bottom));
+    r.Say(
+        "click at (%d, %d), tolerance %d: %lld pixels picked (the cam has %lld) in (%d, %d, "
+        "%d, %d)",
+        int(click.x), int(click.y), kTolerance, n, want, int(box.left), int(box.top),
+        int(box.right), int(box.bottom));
     r.picture = c.Write(*picker.GetObInfo(), "pick");
     return r;
 }

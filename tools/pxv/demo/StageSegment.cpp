@@ -72,13 +72,14 @@ Result SegmentStage(Context& c) {
     const int dropped = c.labels.GetObjectCount() - objects;
     r.Check(objects == wantObjects, "%d objects where %d blobs lie off the edge", objects,
             wantObjects);
-    r.Check(dropped == cut, "%d objects dropped at the edge where %d blobs touch it", dropped,
-            cut);
+    r.Check(dropped == cut, "%d objects dropped at the edge where %d blobs touch it", dropped, cut);
     r.Check(holes == wantHoles, "%d holes where the scene has %d", holes, wantHoles);
-    r.Check(rightParent == holes, "%d of %d holes have the part around them as parent",
-            rightParent, holes);
-    r.Say("%d segments: %d objects off the edge (%d dropped at it), %d holes, %d with the "
-          "right parent", seg.GetSOCount(), objects, dropped, holes, rightParent);
+    r.Check(rightParent == holes, "%d of %d holes have the part around them as parent", rightParent,
+            holes);
+    r.Say(
+        "%d segments: %d objects off the edge (%d dropped at it), %d holes, %d with the "
+        "right parent",
+        seg.GetSOCount(), objects, dropped, holes, rightParent);
     Canvas canvas(c.parts);
     drawBorders(canvas, seg);
     r.picture = c.Write(canvas.Image(), "segmentation");

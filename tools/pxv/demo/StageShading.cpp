@@ -50,8 +50,10 @@ Result ShadingStage(Context& c) {
     const double before = backgroundSpread(source, c.expected);
     const double after = backgroundSpread(c.corrected, c.expected);
     r.Check(after <= kFlatEnough, "the background still varies by %.1f grey levels", after);
-    r.Say("background varies by %.1f grey levels over a 4 x 4 grid, %.1f after correcting "
-          "to level %.1f", before, after, correction.GetTargetLevel());
+    r.Say(
+        "background varies by %.1f grey levels over a 4 x 4 grid, %.1f after correcting "
+        "to level %.1f",
+        before, after, correction.GetTargetLevel());
     r.picture = c.Write(c.corrected, "shading");
     return r;
 }

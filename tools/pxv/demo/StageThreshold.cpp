@@ -12,17 +12,6 @@ namespace {
 
 constexpr double kAgreement = 99.5;  // per cent of pixels, at least
 
-// Per cent of pixels where mask and truth agree (both set or both clear).
-double agreement(const CPxBImage& mask, const CPxBImage& truth) {
-    long long same = 0;
-    for (int y = 0; y < truth.Height(); ++y) {
-        const BYTE* m = mask.GetLineData(y);
-        const BYTE* t = truth.GetLineData(y);
-        for (int x = 0; x < truth.Width(); ++x) same += (m[x] != 0) == (t[x] != 0);
-    }
-    return 100.0 * double(same) / (double(truth.Width()) * truth.Height());
-}
-
 }  // namespace
 
 Result ThresholdStage(Context& c) {
@@ -42,13 +31,15 @@ Result ThresholdStage(Context& c) {
     uncorrected.GetBinaryImage(rawMask);
     CPxHistogram histogram;
     const int level = histogram.FindBestBinPos(c.corrected);
-    const double a = found ? agreement(c.parts, c.expected.truth) : 0;
-    const double t = tiles.CheckCreated() ? agreement(tiles, c.expected.truth) : 0;
+    const double a = found ? MaskAgreement(c.parts, c.expected.truth) : 0;
+    const double t = tiles.CheckCreated() ? MaskAgreement(tiles, c.expected.truth) : 0;
     r.Check(a >= kAgreement, "the automatic mask matches the parts on %.2f%% of pixels only", a);
     r.Check(t >= kAgreement, "the tiled mask matches the parts on %.2f%% of pixels only", t);
-    const double u = rawMask.CheckCreated() ? agreement(rawMask, c.expected.truth) : 0;
-    r.Say("automatic threshold %d: mask matches the parts on %.2f%% of pixels, 4 x 4 tiles "
-          "%.2f%% (without the correction %.2f%%)", level, a, t, u);
+    const double u = rawMask.CheckCreated() ? MaskAgreement(rawMask, c.expected.truth) : 0;
+    r.Say(
+        "automatic threshold %d: mask matches the parts on %.2f%% of pixels, 4 x 4 tiles "
+        "%.2f%% (without the correction %.2f%%)",
+        level, a, t, u);
     r.picture = c.Write(c.parts, "threshold");
     c.Write(tiles, "threshold-tiles");
     return r;
