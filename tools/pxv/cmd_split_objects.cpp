@@ -53,7 +53,9 @@ CommandRegistrar splitObjectsCommand(
      "seeds; an object with nothing left inside (a line) is kept. The seeds then grow back ring\n"
      "by ring inside the objects as they were; a pixel two seeds reach at once stays\n"
      "background, which leaves a one-pixel line between them. More iterations split wider\n"
-     "necks; a seed eroded away entirely is lost with its object."});
+     "necks. No object is eroded away (its last layer is kept), but a small round object\n"
+     "eroded that far can fall into pieces that touch only at corners and come back as\n"
+     "wedges: keep ITERATIONS below the radius of the smallest object."});
 
 }  // namespace
 
