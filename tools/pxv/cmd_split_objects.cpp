@@ -55,7 +55,7 @@ CommandRegistrar splitObjectsCommand(
      "background, which leaves a one-pixel line between them. More iterations split wider\n"
      "necks. No object is eroded away (its last layer is kept), but a small round object\n"
      "eroded that far can fall into pieces that touch only at corners and come back as\n"
-     "wedges: keep ITERATIONS below the radius of the smallest object."});
+     "wedges: keep ITERATIONS below about two thirds of the smallest object's radius."});
 
 }  // namespace
 
