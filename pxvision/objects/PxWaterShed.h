@@ -74,17 +74,26 @@ protected:
 private:
     // Steps the bar and dispatches at most one pending message.
     void betweenSteps();
-    bool inside(int x, int y) const {
-        return x >= 0 && y >= 0 && x < m_nWidth && y < m_nHeight && m_AreaMask.GetAt(x, y) != 0;
+    bool inside(int x, int y) const { return insideRow(y)[x] != 0; }
+    // Row y of the inside map (valid for -1 <= y <= label height, -1 <= x <= label width).
+    const uint8_t* insideRow(int y) const {
+        return m_inside.data() + size_t(y + 1) * size_t(m_nInsideStride) + 1;
     }
+    uint8_t* insideRow(int y) { return m_inside.data() + size_t(y + 1) * size_t(m_nInsideStride) + 1; }
+    void buildInside();
+    // A pixel of label e with a neighbour outside or of another label.
+    bool isBorder(int x, int y, int e);
     // One erosion layer of object e: clears its border pixels in the source when it also has
     // an inner pixel. `marks` records border pixels once for the whole run.
     void erodeObject(int e, CPxBImage& marks);
-    // One growing step of object i over its rectangle widened by ring; false when it gained no
-    // candidate (the object is done).
-    bool growObject(int i, int ring, CPxBImage& processed, CPxBImage& candidate);
-    // Labels candidate q with the one label its inside, initially set neighbours carry.
-    void settleCandidate(CPoint q);
+    // The fronts of the first growing step: every inside pixel of every object.
+    void startFronts();
+    // One growing step of object i from its front; false when it gained no candidate (the
+    // object is done).
+    bool growObject(int i, CPxBImage& candidate);
+    // Labels candidate q with the one label its inside, initially set neighbours carry;
+    // returns that label, or -1 when q stays background.
+    int settleCandidate(CPoint q);
 
     CPxBImage* m_pSource;
     CPxBImage m_InitImage;
@@ -95,4 +104,7 @@ private:
     int32_t m_nWidth;  // where neighbours can be inside: the area mask within the label image
     int32_t m_nHeight;
     std::vector<CPoint> m_work;  // border pixels of one object, or candidates of one step
+    std::vector<uint8_t> m_inside;  // 1 where inside, with a frame of 0 around the label image
+    int32_t m_nInsideStride;
+    std::vector<std::vector<CPoint>> m_fronts;  // per object: labelled pixels not yet looked at
 };

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <thread>
 #include <vector>
 
 #include "ObjectTestSupport.h"
+#include "WaterShedOracle.h"
 #include "pxvision/objects/PxWaterShed.h"
 #include "pxvision/platform/PxDialog.h"
 #include "pxvision/platform/PxThreadSupport.h"
@@ -244,6 +246,39 @@ TEST(WaterShed, PixelsBeyondASmallerAreaMaskCountAsOutside) {
             const bool kept = x >= 2 && x < 15 && y >= 2 && y < 10;
             EXPECT_EQ(img.GetAt(x, y), kept ? 255 : 0) << x << "," << y;
         }
+}
+
+TEST(WaterShed, EqualsThePlainPhasesOnRandomDiscs) {
+    // Touching discs of many sizes, with and without an area mask (holes and a band), some
+    // objects at the image's edges: source, labels and growing steps as the plain version has
+    // them.
+    std::mt19937 rng(24);
+    for (int round = 0; round < 12; ++round) {
+        const int w = 40 + int(rng() % 80), h = 30 + int(rng() % 60);
+        CPxBImage img;
+        img.Create(w, h, 1);
+        for (int d = 0; d < 3 + int(rng() % 12); ++d)
+            Disc(img, int(rng() % w), int(rng() % h), 2 + int(rng() % 12));
+        CPxBImage area;
+        if (round % 3 != 0) objtest::RandomBinary(area, w + int(rng() % 3), h, 0.9, rng(), true);
+        const int iterations = int(rng() % 9);
+        CPxBImage plainImg(img);
+        objtest::PlainWaterShed plain(plainImg, round % 3 ? &area : nullptr);
+        plain.Erode(iterations);
+        const int steps = plain.Restore();
+
+        CountingBar bar;
+        CPxWaterShed ws;
+        ws.Create(&img, round % 3 ? &area : nullptr);
+        ws.SetProgCtrl(&bar);
+        ws.AutoSplit(iterations);
+        ASSERT_TRUE(SameBytes(img, plainImg)) << "round " << round;
+        EXPECT_EQ(bar.GetPos(), iterations + steps) << "round " << round;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(ws.GetLabel().GetIndex(x, y), plain.Label().GetIndex(x, y))
+                    << "round " << round << " at " << x << "," << y;
+    }
 }
 
 TEST(WaterShed, WithoutSourceNothingRuns) {
