@@ -16,7 +16,8 @@
 // costs what the image's size costs.
 //
 // In place (S and D one image) later pixels must see the results already written, which no
-// separable order reproduces: that case runs the direct window loop, rows in order.
+// separable order reproduces: rows run in order and each span takes the running extremum that
+// the pixel-by-pixel loop amounts to (see inPlaceSpan), exactly its result.
 // Threads: rows on the worker pool; every output byte is a function of S alone, so any split
 // gives the same bytes.
 #include "pxvision/filter/PxMorphology.h"
@@ -181,27 +182,43 @@ private:
     uint64_t m_call = 0;
 };
 
-// The direct window loop, for in place: every pixel from the image as it is at that moment.
+// In place: the exact result of the pixel-by-pixel loop (rows in order, each span left to
+// right, every pixel reading the image as it is at that moment) without visiting each window.
+// For row y let V(c) be the extremum over the window's other rows of column c as the image holds
+// them now (results above, the source below) and A(c) = op(V(c), the row's own pixel c). A
+// pixel x of a span [s, e) sees A over its window, except at the span's columns left of x, which
+// hold results already; each of those is the extremum of A from s + lo on, and x - 1 is one of
+// them, so x's result is the running extremum of A from clamp(s + lo) to clamp(x + hi): one
+// operation per sample after the column extrema. (A window of one column, lo = 0, is A itself.)
 template <class Op, int C>
-void windowRow(CPxImage& img, int y, int x0, int x1, px::Window wx, px::Window wy) {
-    thread_local std::vector<const uint8_t*> rows;
-    rows.resize(size_t(wy.Size()));
-    px::ClampedRowsInto(img, y, wy, rows.data());
-    const uint8_t* r0 = rows[0];
-    uint8_t* d = img.GetLineData(y);
-    const int width = img.Width();
-    px::SplitSpanByBorder(x0, x1, width, wx, [&](int a, int b, auto interior) {
-        constexpr bool kInterior = decltype(interior)::value;
-        for (int x = a; x < b; ++x) {
-            for (int c = 0; c < C; ++c) {
-                uint8_t v = r0[px::Column<kInterior>(x + wx.lo, width) * C + c];
-                for (const uint8_t* r : rows)
-                    for (int dx = wx.lo; dx <= wx.hi; ++dx)
-                        v = Op::Apply(v, r[px::Column<kInterior>(x + dx, width) * C + c]);
-                d[x * C + c] = v;
-            }
+void inPlaceSpan(CPxImage& img, int y, int s, int e, px::Window wx, px::Window wy) {
+    const int w = img.Width(), h = img.Height();
+    const int a = std::max(0, s + wx.lo), b = std::min(w - 1, e - 1 + wx.hi);
+    const ptrdiff_t n = ptrdiff_t(b - a + 1) * C;
+    thread_local std::vector<uint8_t> buffer;
+    buffer.resize(size_t(n));
+    uint8_t* acc = buffer.data();
+    uint8_t* row = img.GetLineData(y);
+    std::copy(row + ptrdiff_t(a) * C, row + ptrdiff_t(a) * C + n, acc);
+    for (int r = std::max(0, y + wy.lo); r <= std::min(h - 1, y + wy.hi); ++r) {
+        if (r == y) continue;
+        const uint8_t* other = img.GetLineData(r) + ptrdiff_t(a) * C;
+        for (ptrdiff_t j = 0; j < n; ++j) acc[j] = Op::Apply(acc[j], other[j]);
+    }
+    auto A = [&](int col, int c) { return acc[ptrdiff_t(col - a) * C + c]; };
+    for (int c = 0; c < C; ++c) {
+        if (wx.lo == 0) {
+            for (int x = s; x < e; ++x) row[ptrdiff_t(x) * C + c] = A(x, c);
+            continue;
         }
-    });
+        uint8_t run = A(a, c);
+        int reached = a;  // run = extremum of A over a .. reached
+        for (int x = s; x < e; ++x) {
+            for (const int to = std::min(w - 1, x + wx.hi); reached < to;)
+                run = Op::Apply(run, A(++reached, c));
+            row[ptrdiff_t(x) * C + c] = run;
+        }
+    }
 }
 
 template <class Op, int C>
@@ -212,7 +229,7 @@ void runMorph(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int size)
         const px::Window wx = px::ShortenWindow(win, src.Width());
         const px::Window wy = px::ShortenWindow(win, src.Height());
         px::ForEachSpanRow(
-            info, spans, [&](int y, int x0, int x1) { windowRow<Op, C>(src, y, x0, x1, wx, wy); },
+            info, spans, [&](int y, int x0, int x1) { inPlaceSpan<Op, C>(src, y, x0, x1, wx, wy); },
             px::RowOrder::kSequential, px::kRowsOnly);
         return;
     }

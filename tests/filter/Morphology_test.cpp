@@ -160,6 +160,22 @@ TEST(MorphologyOpenClose, MatchTheirTwoStepsWithTheZeroedSurround) {
                     }
 }
 
+TEST(MorphologyOpenClose, FirstStepTakesTheOperatorsOwnArea) {
+    // An area set on the operator (not on the image) bounds the first step as it bounds Erode.
+    const CPxImage src = pxtest::RandomImage(PXCM_RGB24, 23, 19, 15);
+    CPxBImage mask = pxtest::MakeTestMask(23, 19, 6);
+    Map inside(size_t(23 * 19));
+    for (int y = 0; y < 19; ++y)
+        for (int x = 0; x < 23; ++x) inside[size_t(y * 23 + x)] = mask.GetAt(x, y) ? 1 : 0;
+    for (bool open : {true, false}) {
+        CPxImage s(src), dst;
+        CPxIPMorphology op(dst, s);
+        op.SetAOI(&mask);
+        ASSERT_EQ(open ? op.Open(3) : op.Close(3), 1);
+        EXPECT_TRUE(pxtest::SameImage(dst, PlainOpenClose(src, inside, 3, open)));
+    }
+}
+
 TEST(MorphologyOpenClose, IsolatedPixelsAndHoles) {
     // Open(3) removes isolated white pixels and keeps a 4 x 4 block; Close(3) fills single
     // black holes in white and keeps a 4 x 4 black block.
