@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <regex>
 
 #include "../support/PxvRunner.h"
@@ -34,7 +35,7 @@ protected:
 
 const char* const kStages[] = {"scene",        "shading",   "threshold", "morphology", "labelling",
                                "segmentation", "watershed", "hough",     "gauges",     "focus",
-                               "pattern",      "kmeans",    "pick"};
+                               "matching",     "pattern",   "kmeans",    "pick"};
 
 TEST_F(PxvDemoTest, EveryStagePassesItsChecksAndWritesItsPicture) {
     ASSERT_EQ(demo(""), 0) << m_out << m_err;
@@ -42,9 +43,9 @@ TEST_F(PxvDemoTest, EveryStagePassesItsChecksAndWritesItsPicture) {
         SCOPED_TRACE(stage);
         EXPECT_EQ(stageLine(stage).rfind("[ ok ]", 0), 0u) << m_out;
     }
-    for (const char* picture :
-         {"scene", "background", "shifted", "shading", "threshold", "morphology", "labelling",
-          "segmentation", "watershed", "hough", "gauges", "focus", "pattern", "kmeans", "pick"}) {
+    for (const char* picture : {"scene", "background", "shifted", "shading", "threshold",
+                                "morphology", "labelling", "segmentation", "watershed", "hough",
+                                "gauges", "focus", "matching", "pattern", "kmeans", "pick"}) {
         SCOPED_TRACE(picture);
         EXPECT_EQ(access(path(std::string(picture) + ".png").c_str(), R_OK), 0);
     }
@@ -61,6 +62,9 @@ struct Change {
     const char* change;
     const char* stage;
 };
+void PrintTo(const Change& c, std::ostream* os) {
+    *os << c.change << " -> " << c.stage;
+}
 class PxvDemoChange : public PxvDemoTest, public ::testing::WithParamInterface<Change> {};
 
 TEST_P(PxvDemoChange, TheStageThatMeasuresItFails) {
@@ -78,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Change{"no-clip", "segmentation"}, Change{"merged-discs", "watershed"},
                       Change{"one-part-fewer", "pick"}, Change{"bar-angle", "hough"},
                       Change{"wider-plate", "gauges"}, Change{"larger-hole", "gauges"},
-                      Change{"defocused", "focus"}, Change{"no-texture", "pattern"},
-                      Change{"no-bar", "kmeans"}),
+                      Change{"defocused", "focus"}, Change{"other-shift", "matching"},
+                      Change{"no-texture", "pattern"}, Change{"no-bar", "kmeans"}),
     [](const ::testing::TestParamInfo<Change>& p) {
         std::string name = std::string(p.param.change) + "_" + p.param.stage;
         for (char& ch : name)

@@ -66,13 +66,11 @@ CPxImage Context::Shown(const CPxImage& image) const {
 
 const std::vector<Stage>& Stages() {
     static const std::vector<Stage> stages = {
-        {"scene", SceneStage},         {"shading", ShadingStage},
-        {"threshold", ThresholdStage}, {"morphology", MorphologyStage},
-        {"labelling", LabelStage},     {"segmentation", SegmentStage},
-        {"watershed", WatershedStage}, {"hough", HoughStage},
-        {"gauges", GaugeStage},        {"focus", FocusStage},
-        {"pattern", PatternStage},     {"kmeans", KMeansStage},
-        {"pick", PickStage},
+        {"scene", SceneStage},           {"shading", ShadingStage}, {"threshold", ThresholdStage},
+        {"morphology", MorphologyStage}, {"labelling", LabelStage}, {"segmentation", SegmentStage},
+        {"watershed", WatershedStage},   {"hough", HoughStage},     {"gauges", GaugeStage},
+        {"focus", FocusStage},           {"matching", MatchStage},  {"pattern", PatternStage},
+        {"kmeans", KMeansStage},         {"pick", PickStage},
     };
     return stages;
 }

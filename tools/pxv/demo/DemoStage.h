@@ -67,6 +67,7 @@ Result WatershedStage(Context& c);
 Result HoughStage(Context& c);
 Result GaugeStage(Context& c);
 Result FocusStage(Context& c);
+Result MatchStage(Context& c);
 Result PatternStage(Context& c);
 Result KMeansStage(Context& c);
 Result PickStage(Context& c);
