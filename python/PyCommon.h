@@ -92,6 +92,7 @@ void BindFilter(py::module_& m);
 void BindObjects(py::module_& m);
 void BindAnalysis(py::module_& m);
 void BindDetect(py::module_& m);
+void BindMorph(py::module_& m);
 void BindRun(py::module_& m);
 
 }  // namespace pxpy

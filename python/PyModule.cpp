@@ -32,5 +32,6 @@ file errors OSError, size limits and allocation failures MemoryError.)";
     pxpy::BindObjects(m);
     pxpy::BindAnalysis(m);
     pxpy::BindDetect(m);
+    pxpy::BindMorph(m);
     m.attr("__version__") = PXF_GetVersionString();
 }

@@ -30,6 +30,12 @@ def grey(rng, tmp_path):
     (["resize", 30, 70, "--bilinear"], lambda a: px.resize(a, 30, 70, bilinear=True)),
     (["resize", 100, 20], lambda a: px.resize(a, 100, 20)),
     (["convert", "--to", "rgb24"], lambda a: px.convert(a, "rgb24")),
+    (["filter", "median", 5], lambda a: px.filter(a, "median", 5)),
+    (["morph", "erode", 4, "--aoi", "3,4,30,20"], lambda a: px.morph(a, "erode", 4, aoi=(3, 4, 30, 20))),
+    (["morph", "close", 5], lambda a: px.morph(a, "close", 5)),
+    (["morph", "thin"], lambda a: px.morph(a, "thin")),
+    (["pick", "20,20", "--tolerance", 40, "--neighbor", 8], lambda a: px.pick(a, (20, 20), 40, neighbor=8)),
+    (["pick", "3,3", "--global"], lambda a: px.pick(a, (3, 3), contiguous=False)),
 ])
 def test_image_results_equal_the_tools(pxv, grey, tmp_path, pxv_args, call):
     a, path = grey
@@ -125,3 +131,24 @@ def test_kmeans_classes_equal_the_tools(pxv, rng, tmp_path):
     for c, rows in enumerate(members):
         assert list(np.flatnonzero(km.labels == c)) == rows
     assert np.allclose(km.centres, [data[m].mean(axis=0) for m in members])
+
+
+def test_match_finds_the_tools_shift(pxv, rng, tmp_path):
+    a = px.filter(rng.integers(0, 256, (96, 128), dtype=np.uint8), "gauss", 5)  # texture
+    b = np.roll(a, (3, -5), axis=(0, 1))
+    px.save(str(tmp_path / "a.png"), a)
+    px.save(str(tmp_path / "b.png"), b)
+    text = pxv("shift", tmp_path / "a.png", tmp_path / "b.png", "--two-level", "--range", 16)
+    dx, dy = (int(v) for v in re.search(r"shift (-?\d+) (-?\d+)", text).groups())
+    shift = px.match(a, b, two_level=True, range=16)
+    assert (shift.dx, shift.dy) == (dx, dy) == (5, -3)
+    assert shift.blocks == int(re.search(r"blocks (\d+)", text).group(1))
+
+
+def test_split_objects_equals_the_tool(pxv, rng, tmp_path):
+    picture = parts_picture(rng, (60, 80), 25)
+    px.save(str(tmp_path / "b.png"), picture)
+    pxv("split-objects", tmp_path / "b.png", tmp_path / "s.png", 2)
+    split, labels = px.split_objects(picture, 2)
+    assert np.array_equal(split, px.load(str(tmp_path / "s.png")))
+    assert labels.max() >= 0 and np.all((labels >= 0) <= (split > 0))

@@ -49,8 +49,10 @@ def test_median_as_opencv(rng):
     assert np.array_equal(ours, cv2.medianBlur(a, 5))
 
 
-def test_erosion_as_opencv(rng):
-    a = rng.integers(0, 256, (40, 50), dtype=np.uint8)
-    ours = rank_filter(a, "min", 3)
-    theirs = cv2.erode(a, np.ones((3, 3), np.uint8), borderType=cv2.BORDER_REPLICATE)
-    assert np.array_equal(ours, theirs)
+@pytest.mark.parametrize("size", [3, 7])
+def test_erosion_and_the_min_filter_as_opencv(rng, size):
+    a = rng.integers(0, 256, (40, 50, 3), dtype=np.uint8)
+    theirs = cv2.erode(a, np.ones((size, size), np.uint8), borderType=cv2.BORDER_REPLICATE)
+    assert np.array_equal(px.morph(a, "erode", size), theirs)
+    grey = np.ascontiguousarray(a[:, :, 0])
+    assert np.array_equal(rank_filter(grey, "min", size), theirs[:, :, 0])
