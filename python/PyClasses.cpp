@@ -35,17 +35,18 @@ array wherever it takes an image.)");
                  py::array view = ViewOf(self);
                  return dtype.is_none() ? py::object(view) : py::object(view.attr("astype")(dtype));
              }, py::arg("dtype") = py::none())
-        .def("Width", &CPxImage::Width)
-        .def("Height", &CPxImage::Height)
+        .def("Width", &CPxImage::Width, "Width in pixels (0 when empty).")
+        .def("Height", &CPxImage::Height, "Height in pixels (0 when empty).")
         .def("GetColorModel", [](const CPxImage& i) { return int(i.GetColorModel()); },
              "The colour model number (110 grey 8, 130 RGB24, 300 grey 16, ...).")
-        .def("GetBitCount", &CPxImage::GetBitCount)
-        .def("GetChannelCount", &CPxImage::GetChannelCount)
+        .def("GetBitCount", &CPxImage::GetBitCount, "Bits per pixel.")
+        .def("GetChannelCount", &CPxImage::GetChannelCount, "Channels per pixel.")
         .def("GetDataWidthBytes", &CPxImage::GetDataWidthBytes, "Bytes per row, padding included.")
-        .def("CheckCreated", &CPxImage::CheckCreated)
+        .def("CheckCreated", &CPxImage::CheckCreated, "The height: non-zero once created.")
         .def_property_readonly("model", [](const CPxImage& i) { return px::ColorModelName(i.GetColorModel()); },
                                "The colour model's name, e.g. 'PXCM_GRAY8'.")
-        .def_property_readonly("shape", [](const CPxImage& i) { return py::make_tuple(i.Height(), i.Width()); })
+        .def_property_readonly("shape", [](const CPxImage& i) { return py::make_tuple(i.Height(), i.Width()); },
+                               "(height, width).")
         .def("SetAOI", [](CPxImage& i, const py::object& aoi) { ApplyAOI(i, aoi); }, py::arg("aoi"),
              "Sets the area of interest: None (the whole image), (x, y, w, h), a list of such\n"
              "rectangles (their union) or a bool/uint8 mask array of the image's shape.")
@@ -58,7 +59,8 @@ array wherever it takes an image.)");
              }, "The area of interest as a bool array of the image's shape.")
         .def("GetRowPos", [](const CPxImage& i) { return i.GetImageInfo().GetRowPos(); },
              "Row position of the operation running on the image (readable from any thread).")
-        .def("GetRowTotal", [](const CPxImage& i) { return i.GetImageInfo().GetRowTotal(); })
+        .def("GetRowTotal", [](const CPxImage& i) { return i.GetImageInfo().GetRowTotal(); },
+             "Row total of the operation running (or last run) on the image.")
         .def("SetStopRequest", [](CPxImage& i, int stop) { i.GetImageInfo().SetStopRequest(stop); },
              py::arg("stop") = 1, "Asks the operation running on the image to end at its next row.")
         .def("copy", [](const CPxImage& i) { return std::make_unique<CPxImage>(i); },
@@ -74,7 +76,14 @@ array wherever it takes an image.)");
                  auto b = std::make_unique<CPxBImage>();
                  b->Create(w, h, 1);
                  return b;
-             }), py::arg("width"), py::arg("height"), "A cleared width x height byte image.");
+             }), py::arg("width"), py::arg("height"), "A cleared width x height byte image.")
+        .def(py::init([](const py::array& a) {
+                 if (a.ndim() != 2 || a.itemsize() != 1)
+                     Refuse("a CPxBImage is made of a 2-D uint8 or bool array");
+                 auto b = std::make_unique<CPxBImage>();
+                 b->Create(*ImageOfArray(a));
+                 return b;
+             }), py::arg("array"), "A copy of a 2-D uint8 (or bool: 255 for true) array.");
 }
 
 }  // namespace pxpy

@@ -93,6 +93,7 @@ void BindObjects(py::module_& m);
 void BindAnalysis(py::module_& m);
 void BindDetect(py::module_& m);
 void BindMorph(py::module_& m);
+void BindLibrary(py::module_& m);
 void BindRun(py::module_& m);
 
 }  // namespace pxpy

@@ -6,6 +6,7 @@
 
 PYBIND11_MODULE(pxvision, m) {
     namespace py = pybind11;
+    py::options options;
     m.doc() = R"(pxvision: image processing and analysis for inspection and machine vision.
 
 Images are numpy arrays (uint8, uint16, float32 with 1, 3 or 4 channels; float64; bool for
@@ -25,8 +26,11 @@ file errors OSError, size limits and allocation failures MemoryError.)";
             PyErr_SetString(PyExc_MemoryError, e.what());
         }
     });
-    pxpy::BindRun(m);
     pxpy::BindImage(m);
+    pxpy::BindLibrary(m);
+    // The functions' docstrings start with their own signature line, in Python's terms.
+    options.disable_function_signatures();
+    pxpy::BindRun(m);
     pxpy::BindFiles(m);
     pxpy::BindFilter(m);
     pxpy::BindObjects(m);
