@@ -519,16 +519,16 @@ TEST(BMA, CopyOwnsItsVotes) {
     EXPECT_EQ(assigned.GetResult(), CPoint(2, 3));
 }
 
-// --- pxv shift -------------------------------------------------------------------------------
+// --- pxv match -------------------------------------------------------------------------------
 
-class PxvShift : public pxtest::PxvRunner {};
+class PxvMatch : public pxtest::PxvRunner {};
 
-TEST_F(PxvShift, PrintsTheShiftAndDrawsTheBlocks) {
+TEST_F(PxvMatch, PrintsTheShiftAndDrawsTheBlocks) {
     Pair p = ShiftedPair(128, 96, 5, -3, 121);
     ASSERT_EQ(p.first.SaveDIB(path("a.bmp").c_str()), 1);
     ASSERT_EQ(p.second.SaveDIB(path("b.bmp").c_str()), 1);
     for (const char* levels : {"", " --two-level"}) {
-        ASSERT_EQ(run("shift " + q("a.bmp") + " " + q("b.bmp") + " --range 8" + levels +
+        ASSERT_EQ(run("match " + q("a.bmp") + " " + q("b.bmp") + " --range 8" + levels +
                       " --out " + q("blocks.bmp")),
                   0)
             << m_err;
@@ -542,8 +542,8 @@ TEST_F(PxvShift, PrintsTheShiftAndDrawsTheBlocks) {
 
     CPxBImage small = Noise(64, 48, 3);
     ASSERT_EQ(small.SaveDIB(path("small.bmp").c_str()), 1);
-    EXPECT_EQ(run("shift " + q("a.bmp") + " " + q("small.bmp")), 1);
+    EXPECT_EQ(run("match " + q("a.bmp") + " " + q("small.bmp")), 1);
     EXPECT_NE(m_err.find("differ in size"), std::string::npos) << m_err;
-    EXPECT_EQ(run("shift " + q("a.bmp") + " " + q("b.bmp") + " --block 0"), 2);
-    EXPECT_EQ(run("shift " + q("a.bmp")), 2);
+    EXPECT_EQ(run("match " + q("a.bmp") + " " + q("b.bmp") + " --block 0"), 2);
+    EXPECT_EQ(run("match " + q("a.bmp")), 2);
 }

@@ -1,4 +1,4 @@
-// pxv shift A B [--two-level] [--range N] [--block N] [--out FILE]: the translation that carries
+// pxv match A B [--two-level] [--range N] [--block N] [--out FILE]: the translation that carries
 // frame B onto frame A by block matching (CPxBMAManager), its vote score and the number of
 // blocks searched; --out draws those blocks and each block's own best vector over B.
 #include <algorithm>
@@ -81,7 +81,7 @@ void drawBlocks(const CPxBImage& b, const CPxFSBMA& last, const std::string& out
 
 int runShift(const std::vector<std::string>& args) {
     const ParsedArgs a = ParseArgs(args, kOptions);
-    if (a.operands.size() != 2) throw UsageError{"shift takes two frames, A and B"};
+    if (a.operands.size() != 2) throw UsageError{"match takes two frames, A and B"};
     const int range = ParseInt(a.Value("--range", "64"), "--range");
     const int block = ParseInt(a.Value("--block", "8"), "--block");
     if (range < 0 || range > 1024) throw UsageError{"--range must lie in 0..1024"};
@@ -110,10 +110,10 @@ int runShift(const std::vector<std::string>& args) {
     return 0;
 }
 
-CommandRegistrar shiftCommand(
-    {"shift", "A B [--two-level] [--range N] [--block N] [--out FILE]",
+CommandRegistrar matchCommand(
+    {"match", "A B [--two-level] [--range N] [--block N] [--out FILE]",
      "the translation between two frames by block matching", runShift, kOptions,
-     "pxv shift frame1.png frame2.png --two-level --out blocks.png",
+     "pxv match frame1.png frame2.png --two-level --out blocks.png",
      "Prints the displacement (dx, dy) that carries B onto A: the block of B at (x, y) is found\n"
      "in A at (x + dx, y + dy). B is cut into blocks; the most textured tenth of them is\n"
      "searched over every displacement up to the range, and each tried displacement collects a\n"
