@@ -10,7 +10,8 @@
 //      is), the direct minimum of up to six rows in one pass below;
 //   2. the row pass over V's row padded with its edge pixels by px::SlidingExtremumDoubling
 //      (about log2(n) vector passes; van Herk along a row would go sample by sample).
-// Both are loops over whole rows of bytes (channels interleaved), which the compiler vectorises;
+// Both are loops over whole rows of bytes (channels interleaved, the fourth byte of four-byte
+// pixels too; it is then replaced by the source's), which the compiler vectorises;
 // an AVX2 build of the two passes is picked once per call. Windows larger than the image are
 // first shortened to it (px::ShortenWindow: clamped taps only repeat edge pixels), so a huge n
 // costs what the image's size costs.
@@ -119,8 +120,12 @@ public:
             pong.resize(len);
         }
         const uint8_t* v = bandRow(y) + ptrdiff_t(x0 - (m_padLeft - m_wx.lo)) * C;
-        m_fns.row(v, x1 - x0, m_wx.Size(), m_dst.GetLineData(y) + ptrdiff_t(x0) * C, ping.data(),
-                  pong.data());
+        uint8_t* d = m_dst.GetLineData(y);
+        m_fns.row(v, x1 - x0, m_wx.Size(), d + ptrdiff_t(x0) * C, ping.data(), pong.data());
+        if constexpr (C == 4) {  // four-byte pixels keep the source's fourth byte
+            const uint8_t* s = m_src.GetLineData(y);
+            for (int x = x0; x < x1; ++x) d[ptrdiff_t(x) * 4 + 3] = s[ptrdiff_t(x) * 4 + 3];
+        }
     }
 
 private:
@@ -206,7 +211,7 @@ void inPlaceSpan(CPxImage& img, int y, int s, int e, px::Window wx, px::Window w
         for (ptrdiff_t j = 0; j < n; ++j) acc[j] = Op::Apply(acc[j], other[j]);
     }
     auto A = [&](int col, int c) { return acc[ptrdiff_t(col - a) * C + c]; };
-    for (int c = 0; c < C; ++c) {
+    for (int c = 0; c < std::min(C, 3); ++c) {  // a fourth byte stays as it is
         if (wx.lo == 0) {
             for (int x = s; x < e; ++x) row[ptrdiff_t(x) * C + c] = A(x, c);
             continue;

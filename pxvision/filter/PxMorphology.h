@@ -10,9 +10,10 @@
 //   The minimum (erosion) or maximum (dilation) of the samples under the element, written into
 //   D at every pixel of the area of interest; D's other pixels keep their content.
 //     - 8-bit grey (PXCM_GRAY8): of the bytes;
-//     - 24- and 32-bit colour (PXCM_RGB24, PXCM_RGBA32): of each byte separately (blue, green,
-//       red and, for four-byte pixels, the fourth byte too), so the result need not be a colour
-//       present in the window: a pure red and a pure blue neighbour dilate to magenta;
+//     - 24- and 32-bit colour (PXCM_RGB24, PXCM_RGBA32): of each of the bytes blue, green and
+//       red separately, so the result need not be a colour present in the window (a pure red
+//       and a pure blue neighbour dilate to magenta); a four-byte pixel keeps the source
+//       pixel's fourth byte, as the image filter's per-channel operations do;
 //     - every other colour model (also other models with the same bytes per pixel, such as the
 //       HSI models): nothing is processed, the completion mark is written and the result is 1.
 //   Refused with 0 before any row: no created source or destination, a destination smaller
@@ -24,8 +25,8 @@
 //   Algorithm: separable van Herk / Gil-Werman passes (a row pass then a column pass; the cost
 //   does not grow with n), rows on the worker pool; same bytes with any thread count.
 //   In place (SetSingleImage, S and D one image): the rows run in order and later pixels see
-//   the results already written, exactly as a plain pixel-by-pixel loop (which it is: the
-//   separable passes cannot reproduce that order, so this case takes the direct window loop).
+//   the results already written, exactly as in a plain pixel-by-pixel loop (computed as the
+//   running extremum that loop amounts to, on the calling thread).
 //
 // Open / Close
 //   Opening is erosion then dilation, closing dilation then erosion, with the same n, through a

@@ -28,16 +28,18 @@ Map Everything(const CPxImage& img) {
     return Map(size_t(img.Width()) * size_t(img.Height()), 1);
 }
 
-// The plain window: each byte of `at` := the min (max) of that byte under the clamped n x n
-// element of `from`, for the pixels of `inside`, row by row, left to right. With from == at
-// (in place) later pixels read the results already written.
+// The plain window: each of the first three bytes of `at` := the min (max) of that byte under
+// the clamped n x n element of `from`, for the pixels of `inside`, row by row, left to right; a
+// fourth byte := from's at the same pixel. With from == at (in place) later pixels read the
+// results already written.
 void PlainMorph(const CPxImage& from, CPxImage& at, const Map& inside, int n, bool dilate) {
     const int w = at.Width(), h = at.Height(), bytes = at.GetByteCount();
     const int lo = -(n / 2), hi = n - 1 - n / 2;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             if (!inside[size_t(y) * size_t(w) + size_t(x)]) continue;
-            for (int c = 0; c < bytes; ++c) {
+            if (bytes == 4) at.GetAt(x, y)[3] = from.GetAt(x, y)[3];
+            for (int c = 0; c < std::min(bytes, 3); ++c) {
                 int v = dilate ? 0 : 255;
                 for (int dy = lo; dy <= hi; ++dy)
                     for (int dx = lo; dx <= hi; ++dx) {
@@ -236,7 +238,8 @@ cv::Mat TopDown(const CPxImage& img) {
 }
 
 TEST(Morphology, EqualsOpenCVWithReplicatedBorders) {
-    // Colour too: every byte (the fourth included) is eroded on its own, as cv::erode does.
+    // Colour too: blue, green and red are eroded each on its own, as cv::erode does; a fourth
+    // byte is the source's.
     for (PXT_ColorModel model : {PXCM_GRAY8, PXCM_RGB24, PXCM_RGBA32}) {
         CPxImage src = pxtest::RandomImage(model, 211, 197, 21);
         const cv::Mat in = TopDown(src);
@@ -254,11 +257,13 @@ TEST(Morphology, EqualsOpenCVWithReplicatedBorders) {
                 } else {
                     cv::erode(in, theirs, element, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
                 }
+                const int bytes = src.GetByteCount();
                 for (int y = 0; y < src.Height(); ++y)
-                    ASSERT_EQ(std::memcmp(dst.GetLineData(y), theirs.ptr(y),
-                                          size_t(src.Width()) * size_t(src.GetByteCount())),
-                              0)
-                        << "row " << y;
+                    for (int x = 0; x < src.Width(); ++x)
+                        for (int c = 0; c < bytes; ++c)
+                            ASSERT_EQ(dst.GetAt(x, y)[c],
+                                      c == 3 ? src.GetAt(x, y)[3] : theirs.ptr(y)[x * bytes + c])
+                                << x << ", " << y << " channel " << c;
             }
     }
 }

@@ -1,7 +1,8 @@
 // pxv morph IN OUT erode|dilate|open|close|thin [SIZE] [--aoi x,y,w,h]: erosion, dilation,
 // opening or closing with a SIZE x SIZE square, or Zhang-Suen thinning, written to OUT.
 //
-// Erosion and dilation work on 8-bit grey and 8-bit colour images (each byte on its own);
+// Erosion and dilation work on 8-bit grey and 8-bit colour images (blue, green and red each on
+// its own; a fourth byte is kept);
 // thinning on 8-bit grey images (non-zero is foreground). With --aoi erosion and dilation change
 // only the rectangle; opening and closing write the whole picture, where outside the rectangle
 // the second step works on black (the first step's result exists only inside it); thinning
@@ -47,9 +48,9 @@ const char* const kDetails =
     "OPERATION is erode (minimum), dilate (maximum), open (erode, then dilate), close (dilate,\n"
     "then erode) over a SIZE x SIZE square (default 3, up to 46340; even sizes reach one pixel\n"
     "further left and up), or thin (Zhang-Suen thinning, no SIZE).\n"
-    "erode, dilate, open and close take 8-bit grey and 8-bit colour images (every byte on its\n"
-    "own, so red beside blue dilates to magenta); thin takes 8-bit grey (non-zero is\n"
-    "foreground).\n"
+    "erode, dilate, open and close take 8-bit grey and 8-bit colour images (blue, green and\n"
+    "red each on its own, so red beside blue dilates to magenta; alpha is kept); thin takes\n"
+    "8-bit grey (non-zero is foreground).\n"
     "With --aoi, erode and dilate change only that rectangle; open and close write the whole\n"
     "picture, where outside the rectangle the second step works on black; thin clears the\n"
     "image's border pixels where the rectangle touches the border.";
