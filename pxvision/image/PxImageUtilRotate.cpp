@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -214,6 +215,26 @@ void copyRowPadding(CPxImage& dst, const CPxImage& src) {
         std::memcpy(dst.GetLineData(y) + used, src.GetLineData(y) + used, end - used);
 }
 
+// Area of interest := the union of the rows' runs [x0[y], x1[y]) x [y, y + 1) (what a mask
+// that is 1 exactly on them gives); the whole image when every run is empty.
+void setAOIFromRuns(CPxImageInfo& info, const std::vector<int>& x0, const std::vector<int>& x1) {
+    std::vector<RECT> rects;
+    for (size_t y = 0; y < x0.size(); ++y) {
+        if (x0[y] < x1[y]) rects.push_back(RECT{x0[y], LONG(y), x1[y], LONG(y + 1)});
+    }
+    if (rects.empty()) {
+        info.InitAOI();
+        return;
+    }
+    std::vector<unsigned char> data(32 + 16 * rects.size());
+    const RGNDATAHEADER header{32, RDH_RECTANGLES, DWORD(rects.size()), 0, RECT{0, 0, 0, 0}};
+    std::memcpy(data.data(), &header, 32);
+    std::memcpy(data.data() + 32, rects.data(), 16 * rects.size());
+    CRgn rgn;
+    rgn.CreateFromData(nullptr, int(data.size()), reinterpret_cast<const RGNDATA*>(data.data()));
+    info.SetAOIRgn(&rgn);
+}
+
 }  // namespace
 
 int CPxImageUtil::Rotate(CPxImage& target, int degrees) {
@@ -284,13 +305,15 @@ int CPxImageUtil::Rotate(CPxImage& target, float degrees) {
     const int W2 = static_cast<int>(nw), H2 = static_cast<int>(nh);
     const int dx = roundHalfAway((W2 - W) / 2.0), dy = roundHalfAway((H2 - H) / 2.0);
 
-    // Not cleared here: each chunk clears its own rows (and their mask rows) before writing
+    // Not cleared here: each chunk clears its own rows before writing
     // them, so the clearing, and the first touch of the new memory, run in parallel too.
     target.Create(src.GetColorModel(), W2, H2, 0);
     if (!target.CheckCreated()) return 1;
-    CPxBImage mask;
-    mask.Create(W2, H2, 0);
-    const size_t targetStride = target.GetDataWidthBytes(), maskStride = mask.GetDataWidthBytes();
+    // The run [runX0[Y], runX1[Y]) of target row Y that lands inside the source (empty when
+    // equal): each row written by the chunk that turns it, then the area of interest built
+    // from the runs, one rectangle per row.
+    std::vector<int> runX0(size_t(H2), 0), runX1(size_t(H2), 0);
+    const size_t targetStride = target.GetDataWidthBytes();
 
     // Source position of a target pixel, exactly as the interface defines it: the product
     // s x yr rounded to single precision once per row, the rest in double, truncated.
@@ -309,7 +332,6 @@ int CPxImageUtil::Rotate(CPxImage& target, float degrees) {
             // so that the source pixels read stay in the caches (and their pages in the TLB)
             // across neighbouring target rows. Every pixel is computed as it would be alone.
             constexpr int kBand = 32, kTileW = 64;
-            int runX0[kBand], runX1[kBand];
             double runRowX[kBand], runRowY[kBand];
             const double cxd = cx, cyd = cy;
             const int xOrigin = dx + cx;
@@ -318,9 +340,6 @@ int CPxImageUtil::Rotate(CPxImage& target, float degrees) {
                 int minX = W2, maxX = 0;
                 for (int Y = B0; Y < B1; ++Y) {
                     const int i = Y - B0;
-                    runX0[i] = runX1[i] = 0;
-                    std::memset(target.GetLineData(Y), 0, targetStride);
-                    std::memset(mask.GetLineData(Y), 0, maskStride);
                     const int yr = Y - dy - cy;
                     // s x yr, single precision
                     const double rowX = static_cast<float>(s * float(yr));
@@ -351,17 +370,26 @@ int CPxImageUtil::Rotate(CPxImage& target, float degrees) {
                     while (X0 < X1 && !inside(X0, rowX, rowY)) ++X0;
                     while (X1 > X0 && !inside(X1 - 1, rowX, rowY)) --X1;
                     if (X0 >= X1) continue;
-                    runX0[i] = X0;
-                    runX1[i] = X1;
+                    runX0[size_t(Y)] = X0;
+                    runX1[size_t(Y)] = X1;
                     minX = std::min(minX, X0);
                     maxX = std::max(maxX, X1);
-                    std::memset(mask.GetLineData(Y) + X0, 1, size_t(X1 - X0));
+                }
+                // Zero outside the runs (the bytes after the pixels included); the runs are
+                // all written below.
+                for (int Y = B0; Y < B1; ++Y) {
+                    BYTE* d = target.GetLineData(Y);
+                    const size_t from = size_t(runX0[size_t(Y)]) * bc;
+                    const size_t to = size_t(runX1[size_t(Y)]) * bc;
+                    std::memset(d, 0, from);
+                    std::memset(d + to, 0, targetStride - to);
                 }
                 for (int tx = minX; tx < maxX; tx += kTileW) {
                     const int tx1 = std::min(tx + kTileW, maxX);
                     for (int Y = B0; Y < B1; ++Y) {
                         const int i = Y - B0;
-                        const int xa = std::max(runX0[i], tx), xb = std::min(runX1[i], tx1);
+                        const int xa = std::max(runX0[size_t(Y)], tx);
+                        const int xb = std::min(runX1[size_t(Y)], tx1);
                         if (xa >= xb) continue;
                         const double rowX = runRowX[i], rowY = runRowY[i];
                         BYTE* d = target.GetLineData(Y);
@@ -377,6 +405,6 @@ int CPxImageUtil::Rotate(CPxImage& target, float degrees) {
             }
         });
     });
-    target.GetImageInfo().SetAOIImage(mask);
+    setAOIFromRuns(target.GetImageInfo(), runX0, runX1);
     return 1;
 }
