@@ -279,6 +279,13 @@ void rowV(T* d, const A* upper, const A* lower, A fy, int n) {
     verticalRow<T, A>(d, upper, lower, fy, n);
 }
 
+// Asks for the lines of a source row before they are read: rows are a page or more apart (and
+// stored bottom-up), so the hardware's stream prefetch starts over on every row, and a row read
+// while the one before is interpolated arrives in time.
+inline void prefetchRow(const unsigned char* p, size_t bytes) {
+    for (size_t i = 0; i < bytes; i += 64) __builtin_prefetch(p + i);
+}
+
 // Bilinear resampling of C interleaved channels of sample type T (C = 1 for one channel image),
 // interpolated in arithmetic type A (see the header for the arithmetic). Every channel is
 // independent, so the interleaved row is resampled as one row of w x C samples whose taps step
@@ -304,6 +311,9 @@ void resampleBilinear(unsigned char** dstRows, unsigned char** srcRows, CSize si
     }
     // Output rows are shared out in chunks (px::ParallelRows); each chunk has its own row
     // buffers, so a chunk only re-interpolates the one or two source rows it starts with.
+    // The bytes of a source row that the taps read.
+    const size_t rowFrom = size_t(r.left) * size_t(C) * sizeof(T);
+    const size_t rowBytes = size_t(r.right - r.left) * size_t(C) * sizeof(T);
     px::ParallelRows(0, h, int64_t(n), [&](int j0, int j1) {
         // Two row buffers and the source rows they hold (-1: none).
         std::vector<A> bufA(static_cast<size_t>(n)), bufB(static_cast<size_t>(n));
@@ -311,6 +321,7 @@ void resampleBilinear(unsigned char** dstRows, unsigned char** srcRows, CSize si
         int rowOf[2] = {-1, -1};
         auto fill = [&](int slot, int sy) {
             rowOf[slot] = sy;
+            if (sy + 1 < r.bottom) prefetchRow(srcRows[sy + 1] + rowFrom, rowBytes);
             rowH<T, A>(rowBuf[slot], reinterpret_cast<const T*>(srcRows[sy]), taps, n);
         };
         auto slotOf = [&](int sy) { return rowOf[0] == sy ? 0 : (rowOf[1] == sy ? 1 : -1); };
