@@ -139,6 +139,20 @@ std::vector<const uint8_t*> rowPointers(const CPxImage& img) {
     return rows;
 }
 
+// Output columns per tile of the histogram filters: the column histograms of a tile (its
+// columns and the window's reach, 544 bytes each) stay in the processor's second-level cache,
+// where the row updates, which touch every column, would otherwise miss.
+constexpr int kHistogramTileColumns = 256;
+
+template <class Tile>
+void forEachTile(const CRect& r, Tile&& tile) {
+    for (int x0 = r.left; x0 < r.right; x0 += kHistogramTileColumns)
+        tile(CRect(x0, r.top, std::min<int>(r.right, x0 + kHistogramTileColumns), r.bottom));
+}
+
+// The largest window whose n * n counts fit 16 bits.
+constexpr int kNarrowCountSize = 255;
+
 // Strips tall enough that building the column histograms (the window's rows) stays a small
 // share of a strip's work.
 int histogramStripRows(int n, int height) {
@@ -210,19 +224,30 @@ int greyMedian3(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t
     });
 }
 
-int greyMedian(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n) {
-    if (n == 3) return greyMedian3(src, dst, spans, mark);
-    ResultPlane<uint8_t, 1> plane(spans.Bounds());
-    const std::vector<const uint8_t*> rows = rowPointers(src);
+template <class Count>
+void greyMedianStrips(const CPxImage& src, const std::vector<const uint8_t*>& rows, int n,
+                      ResultPlane<uint8_t, 1>& plane) {
     const uint32_t k = rankIndex(Rank::kMedian, n);
     const CRect& r = plane.rect;
     px::detail::ForEachStrip(r, histogramStripRows(n, src.Height()), int64_t(r.right - r.left) * 32,
                              [&](int y0, int y1) {
-                                 px::detail::RankHistogram hist(rows.data(), src.Width(), src.Height(), r, n);
-                                 hist.Run(y0, y1, k, [&](int x, int y, int v, uint32_t) {
-                                     plane.Row(y)[x - r.left] = static_cast<uint8_t>(v);
+                                 forEachTile(r, [&](const CRect& tile) {
+                                     px::detail::RankHistogram<Count> hist(rows.data(), src.Width(), src.Height(), tile, n);
+                                     hist.Run(y0, y1, k, [&](int x, int y, int v, uint32_t) {
+                                         plane.Row(y)[x - r.left] = static_cast<uint8_t>(v);
+                                     });
                                  });
                              });
+}
+
+int greyMedian(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n) {
+    if (n == 3) return greyMedian3(src, dst, spans, mark);
+    ResultPlane<uint8_t, 1> plane(spans.Bounds());
+    const std::vector<const uint8_t*> rows = rowPointers(src);
+    if (n <= kNarrowCountSize)
+        greyMedianStrips<uint16_t>(src, rows, n, plane);
+    else
+        greyMedianStrips<uint32_t>(src, rows, n, plane);
     return px::detail::WritePlane(src, dst, spans, mark, plane);
 }
 
@@ -240,23 +265,33 @@ CPxImage lumaPlane(const CPxImage& src) {
     return luma;
 }
 
+template <class Count, int C>
+void colourRankStrips(const CPxImage& src, const std::vector<const uint8_t*>& rows, int n, uint32_t k,
+                      ResultPlane<uint8_t, C>& plane) {
+    const CRect& r = plane.rect;
+    px::detail::ForEachStrip(r, histogramStripRows(n, src.Height()), int64_t(r.right - r.left) * 64,
+                             [&](int y0, int y1) {
+                                 forEachTile(r, [&](const CRect& tile) {
+                                     px::detail::RankHistogram<Count> hist(rows.data(), src.Width(), src.Height(), tile, n);
+                                     hist.Run(y0, y1, k, [&](int x, int y, int v, uint32_t place) {
+                                         int px = x, py = y;
+                                         hist.PickTiedPixel(x, y, v, place, px, py);
+                                         std::copy_n(src.GetLineData(py) + px * C, C, plane.Row(y) + (x - r.left) * C);
+                                     });
+                                 });
+                             });
+}
+
 template <int C>
 int colourRank(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n,
                Rank rank) {
     ResultPlane<uint8_t, C> plane(spans.Bounds());
     const CPxImage luma = lumaPlane<C>(src);
     const std::vector<const uint8_t*> rows = rowPointers(luma);
-    const uint32_t k = rankIndex(rank, n);
-    const CRect& r = plane.rect;
-    px::detail::ForEachStrip(r, histogramStripRows(n, src.Height()), int64_t(r.right - r.left) * 64,
-                             [&](int y0, int y1) {
-                                 px::detail::RankHistogram hist(rows.data(), src.Width(), src.Height(), r, n);
-                                 hist.Run(y0, y1, k, [&](int x, int y, int v, uint32_t place) {
-                                     int px = x, py = y;
-                                     hist.PickTiedPixel(x, y, v, place, px, py);
-                                     std::copy_n(src.GetLineData(py) + px * C, C, plane.Row(y) + (x - r.left) * C);
-                                 });
-                             });
+    if (n <= kNarrowCountSize)
+        colourRankStrips<uint16_t, C>(src, rows, n, rankIndex(rank, n), plane);
+    else
+        colourRankStrips<uint32_t, C>(src, rows, n, rankIndex(rank, n), plane);
     return px::detail::WritePlane(src, dst, spans, mark, plane);
 }
 

@@ -22,12 +22,83 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "pxvision/filter/PxRankDetail.h"
 #include "pxvision/platform/PxGeometry.h"
 
 namespace px {
 namespace detail {
 
+// Window histograms of 16 bins: acc += in - out, and the bin holding the sample of rank k.
+// 16-bit counts (windows of up to 255 x 255, n * n <= 65025) take two vector registers per
+// histogram; 32-bit counts the plain loops.
+inline void MoveBins(uint32_t* acc, const uint16_t* in, const uint16_t* out) {
+    for (int j = 0; j < 16; ++j) acc[j] += uint32_t(in[j]) - uint32_t(out[j]);
+}
+inline void MoveBins(uint16_t* acc, const uint16_t* in, const uint16_t* out) {
+#if defined(__SSE2__)
+    for (int h = 0; h < 16; h += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + h));
+        const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + h));
+        const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + h));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + h), _mm_sub_epi16(_mm_add_epi16(a, i), o));
+    }
+#else
+    for (int j = 0; j < 16; ++j) acc[j] = static_cast<uint16_t>(acc[j] + in[j] - out[j]);
+#endif
+}
+
+// The bin (0 .. 15) holding the sample of rank k (k below the histogram's total) and the
+// count of the bins before it.
+inline int BinOfRank(const uint32_t* hist, uint32_t k, uint32_t& below) {
+    uint32_t acc = 0;
+    int b = 0;
+    while (acc + hist[b] <= k) acc += hist[b++];
+    below = acc;
+    return b;
+}
+inline int BinOfRank(const uint16_t* hist, uint32_t k, uint32_t& below) {
+#if defined(__SSE2__)
+    // Running sums of the 16 counts (they stay below 65536), then the number of running sums
+    // not above k, without a branch per bin.
+    __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hist));
+    __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hist + 8));
+    lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 2));
+    hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 2));
+    lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 4));
+    hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 4));
+    lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 8));
+    hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 8));
+    hi = _mm_add_epi16(hi, _mm_set1_epi16(static_cast<short>(_mm_extract_epi16(lo, 7))));
+    const __m128i key = _mm_set1_epi16(static_cast<short>(k));
+    const __m128i zero = _mm_setzero_si128();
+    // cum <= k  <=>  cum -sat k == 0 (unsigned)
+    const int passedLo = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(lo, key), zero));
+    const int passedHi = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(hi, key), zero));
+    // The running sums rise, so the bins passed are a prefix: count the low set bits (two per
+    // bin) with one bit scan (k is below the total, so not every bin is passed).
+    const uint32_t passed = uint32_t(passedLo) | (uint32_t(passedHi) << 16);
+    const int bin = __builtin_ctz(~passed) / 2;
+    alignas(16) uint16_t cum[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(cum), lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(cum + 8), hi);
+    below = bin > 0 ? cum[bin - 1] : 0;
+    return bin;
+#else
+    uint32_t acc = 0;
+    int b = 0;
+    while (acc + hist[b] <= k) acc += hist[b++];
+    below = acc;
+    return b;
+#endif
+}
+
+// Count is the type of the window histograms' counts: uint16_t for windows of up to 255 x 255,
+// else uint32_t.
+template <class Count>
 class RankHistogram {
 public:
     // rows: the plane's row pointers (height of them), width columns; rect: the output
@@ -119,44 +190,39 @@ private:
     template <class Emit>
     void sweepRow(int y, uint32_t k, Emit& emit) {
         const int left = m_rect.left;
-        std::fill(std::begin(m_kc), std::end(m_kc), 0u);
+        std::fill(std::begin(m_kc), std::end(m_kc), Count(0));
         ForClampedRange(int64_t(left) + m_win.lo, int64_t(left) + m_win.hi, m_width, [&](int c, int64_t m) {
             const uint16_t* g = coarse(c);
-            for (int b = 0; b < 16; ++b) m_kc[b] += static_cast<uint32_t>(g[b] * m);
+            for (int b = 0; b < 16; ++b) m_kc[b] = static_cast<Count>(m_kc[b] + g[b] * m);
         });
         std::fill(std::begin(m_last), std::end(m_last), kStale);
         for (int x = left; x < m_rect.right; ++x) {
             if (x > left) {
-                const uint16_t* gi = coarse(ClampIndex(x + m_win.hi, m_width));
-                const uint16_t* go = coarse(ClampIndex(x - 1 + m_win.lo, m_width));
-                for (int b = 0; b < 16; ++b) m_kc[b] += uint32_t(gi[b]) - uint32_t(go[b]);
+                MoveBins(m_kc, coarse(ClampIndex(x + m_win.hi, m_width)),
+                         coarse(ClampIndex(x - 1 + m_win.lo, m_width)));
             }
-            uint32_t below = 0;
-            int b = 0;
-            while (below + m_kc[b] <= k) below += m_kc[b++];
-            const uint32_t* kf = syncFine(b, x);
-            int j = 0;
-            while (below + kf[j] <= k) below += kf[j++];
-            emit(x, y, b * 16 + j, k - below);
+            uint32_t below = 0, inBin = 0;
+            const int b = BinOfRank(m_kc, k, below);
+            const int j = BinOfRank(syncFine(b, x), k - below, inBin);
+            emit(x, y, b * 16 + j, k - below - inBin);
         }
     }
 
     // The fine window histogram of coarse bin b at column x.
-    const uint32_t* syncFine(int b, int x) {
-        uint32_t* kf = m_kf[b];
+    const Count* syncFine(int b, int x) {
+        Count* kf = m_kf[b];
         const int64_t last = m_last[b];
         const int64_t distinct = std::min<int64_t>(m_win.Size(), m_width);
         if (last == kStale || (x - last) * 2 > distinct) {
-            std::fill(kf, kf + 16, 0u);
+            std::fill(kf, kf + 16, Count(0));
             ForClampedRange(int64_t(x) + m_win.lo, int64_t(x) + m_win.hi, m_width, [&](int c, int64_t m) {
                 const uint16_t* f = fine(c) + b * 16;
-                for (int j = 0; j < 16; ++j) kf[j] += static_cast<uint32_t>(f[j] * m);
+                for (int j = 0; j < 16; ++j) kf[j] = static_cast<Count>(kf[j] + f[j] * m);
             });
         } else {
             for (int64_t s = last + 1; s <= x; ++s) {
-                const uint16_t* fi = fine(ClampIndex(static_cast<int>(s) + m_win.hi, m_width)) + b * 16;
-                const uint16_t* fo = fine(ClampIndex(static_cast<int>(s) - 1 + m_win.lo, m_width)) + b * 16;
-                for (int j = 0; j < 16; ++j) kf[j] += uint32_t(fi[j]) - uint32_t(fo[j]);
+                MoveBins(kf, fine(ClampIndex(static_cast<int>(s) + m_win.hi, m_width)) + b * 16,
+                         fine(ClampIndex(static_cast<int>(s) - 1 + m_win.lo, m_width)) + b * 16);
             }
         }
         m_last[b] = x;
@@ -172,8 +238,8 @@ private:
     int m_c0 = 0, m_c1 = 0;
     std::vector<uint16_t> m_fine;    // per column: 256 bins
     std::vector<uint16_t> m_coarse;  // per column: 16 bins
-    uint32_t m_kc[16] = {};
-    uint32_t m_kf[16][16] = {};
+    alignas(16) Count m_kc[16] = {};
+    alignas(16) Count m_kf[16][16] = {};
     int64_t m_last[16] = {};
 };
 
