@@ -104,9 +104,17 @@ std::unique_ptr<CPxImage> ImageOfArray(const py::array& array) {
         array.shape(1) > INT32_MAX)
         Refuse("an image array needs at least one row and one column");
     const int h = static_cast<int>(array.shape(0)), w = static_cast<int>(array.shape(1));
+    const std::string size = std::to_string(w) + " x " + std::to_string(h) + " " +
+                             px::ColorModelName(model) + " image";
     auto image = std::make_unique<CPxImage>();
-    image->Create(model, w, h, 0);  // raises std::bad_alloc beyond 32-bit blocks
-    if (!image->CheckCreated()) throw std::bad_alloc();
+    try {
+        image->Create(model, w, h, 0);  // raises std::bad_alloc beyond 32-bit blocks too
+    } catch (const std::bad_alloc&) {
+        const int64_t stride = (int64_t(w) * PXF_GetBitCount(model) + 31) / 32 * 4;
+        if (stride * h > int64_t(UINT32_MAX) - 2048)
+            throw LimitError("a " + size + " does not fit the library's 4 GiB image block");
+        throw LimitError("not enough memory for a " + size);
+    }
     const ssize_t pixelBytes = array.itemsize() * channels;
     const bool packedRows = array.strides(1) == pixelBytes &&
                             (nd == 2 || channels == 1 || array.strides(2) == array.itemsize());

@@ -10,9 +10,12 @@
 // (small images, no callback, or a thread other than the main one without a callback) run on
 // the calling thread: starting a thread would cost more than they take.
 //
-// The progress manager is one per process and its stages belong to one thread at a time, so
-// one staged call at a time uses it; a staged call made while another runs is not cancelled
-// by Ctrl-C but otherwise runs the same.
+// The progress manager is one per process and its stages belong to one thread at a time. A
+// watched staged call takes it alone when no other staged call runs (and can then be
+// cancelled); staged calls that run without it (short ones, or several at once from several
+// threads) share it unstarted, where its stages answer "go on" without touching anything, and
+// wait while a call holds it alone.
+
 #include <pybind11/pybind11.h>
 
 #include <chrono>
@@ -20,6 +23,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <pthread.h>
 #include <thread>
 #include <vector>
@@ -38,24 +42,41 @@ constexpr int64_t kWatchedWork = int64_t(1) << 22;
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 constexpr int kStageRange = 1000;
 
-std::mutex g_stagedLock;
+std::shared_mutex g_managerLock;
 unsigned long g_mainThread = 0;
+// Set on a thread while it runs the progress callback of a call that holds the manager alone:
+// a staged call made from that callback would wait for the manager forever.
+thread_local bool t_inManagedCallback = false;
 
-// Holds the progress manager for one staged call (when no other call has it).
+// The progress manager for one staged call: held alone (started, cancellable) when `alone` is
+// asked for and no other staged call runs, else shared unstarted. Taken without the GIL: it
+// may wait for another thread's call.
 class StagedRun {
 public:
-    explicit StagedRun(bool staged) {
-        if (!staged || !g_stagedLock.try_lock()) return;
-        CPxProgressManager& mgr = PXF_GetProgressManager();
-        if (!mgr.CheckCreated()) mgr.Create(nullptr, nullptr, nullptr);
-        m_held = mgr.Initialize(kStageRange) != nullptr;
-        if (!m_held) g_stagedLock.unlock();
+    StagedRun(bool staged, bool alone) {
+        if (!staged) return;
+        if (t_inManagedCallback)
+            throw std::runtime_error(
+                "labelling, segmentation and the Hough transform cannot run inside the progress "
+                "callback of another one");
+        if (alone && g_managerLock.try_lock()) {
+            CPxProgressManager& mgr = PXF_GetProgressManager();
+            if (!mgr.CheckCreated()) mgr.Create(nullptr, nullptr, nullptr);
+            m_held = mgr.Initialize(kStageRange) != nullptr;
+            if (m_held) return;
+            g_managerLock.unlock();
+        }
+        g_managerLock.lock_shared();
+        m_shared = true;
     }
     ~StagedRun() {
+        if (m_shared) g_managerLock.unlock_shared();
         if (!m_held) return;
         PXF_GetProgressManager().Release();
-        g_stagedLock.unlock();
+        g_managerLock.unlock();
     }
+    StagedRun(const StagedRun&) = delete;
+    StagedRun& operator=(const StagedRun&) = delete;
     bool held() const { return m_held; }
     void cancel() const {
         CButton* button = m_held ? PXF_GetProgressManager().GetCancelButton() : nullptr;
@@ -67,8 +88,18 @@ public:
     }
 
 private:
-    bool m_held = false;
+    bool m_held = false, m_shared = false;
 };
+
+// Calls the progress callback, marking the thread while the call holds the manager.
+void report(const py::object& progress, double fraction, const StagedRun& staged) {
+    struct Mark {
+        explicit Mark(bool on) : on(on) { t_inManagedCallback = on; }
+        ~Mark() { if (on) t_inManagedCallback = false; }
+        bool on;
+    } mark(staged.held());
+    progress(fraction);
+}
 
 double rowFraction(const CPxImage& image) {
     const CPxImageInfo& info = image.GetImageInfo();
@@ -183,10 +214,16 @@ void Run(const Watch& watch, const py::object& progress, const std::function<voi
         callback || (watch.work >= kWatchedWork && PyThread_get_thread_ident() == g_mainThread);
     if (!watched) {
         py::gil_scoped_release nogil;
+        StagedRun staged(watch.staged, false);
         body();
         return;
     }
-    StagedRun staged(watch.staged);
+    std::optional<StagedRun> held;
+    {
+        py::gil_scoped_release nogil;
+        held.emplace(watch.staged, true);
+    }
+    StagedRun& staged = *held;
     std::optional<py::error_already_set> raised;
     auto stop = [&] {
         if (watch.rows) watch.rows->GetImageInfo().SetStopRequest(1);
@@ -202,7 +239,7 @@ void Run(const Watch& watch, const py::object& progress, const std::function<voi
             try {
                 if (PyErr_CheckSignals() != 0) throw py::error_already_set();
                 if (callback)
-                    progress(watch.rows ? rowFraction(*watch.rows) : staged.fraction());
+                    report(progress, watch.rows ? rowFraction(*watch.rows) : staged.fraction(), staged);
             } catch (py::error_already_set& e) {
                 raised.emplace(std::move(e));
                 stop();
@@ -211,6 +248,7 @@ void Run(const Watch& watch, const py::object& progress, const std::function<voi
         worker.join();
         if (!raised && worker.error()) std::rethrow_exception(worker.error());
     }
+    held.reset();  // the manager is free before the last report
     if (raised) throw *raised;
     if (callback) progress(1.0);
 }

@@ -110,3 +110,37 @@ def test_a_forked_child_runs_watched_calls_of_its_own(rng):
         os._exit(0 if ok else 1)
     _, status = os.waitpid(pid, 0)
     assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0
+
+
+def test_staged_calls_from_several_threads_while_one_holds_the_progress(rng):
+    pictures = [parts_picture(rng, (400, 500), 300) for _ in range(3)]
+    expected = [px.label(p)[0] for p in pictures]
+    errors, results = [], {}
+
+    def others(k):
+        try:
+            for _ in range(5):
+                results[k] = px.label(pictures[k])[0]
+        except Exception as e:  # reported below
+            errors.append(e)
+    workers = [threading.Thread(target=others, args=(k,)) for k in (1, 2)]
+    for w in workers:
+        w.start()
+    for _ in range(5):
+        assert np.array_equal(px.label(pictures[0], progress=lambda f: None)[0], expected[0])
+    for w in workers:
+        w.join()
+    assert not errors
+    assert all(np.array_equal(results[k], expected[k]) for k in (1, 2))
+
+
+def test_a_staged_call_inside_a_staged_calls_callback_is_refused(rng):
+    picture = parts_picture(rng, (300, 300), 100)
+    inner = []
+
+    def nested(fraction):
+        if fraction < 1.0 and not inner:
+            inner.append(1)
+            px.label(picture)
+    with pytest.raises(RuntimeError, match="inside the progress callback"):
+        px.segment(np.tile(picture, (24, 24)), progress=nested)  # long enough for a report

@@ -123,6 +123,9 @@ def test_file_errors_raise_os_error_and_limits_memory_error(tmp_path):
     huge.write_bytes(bytes(header))
     with pytest.raises(MemoryError):
         px.load(str(huge))
+    # An array of 10^10 pixels (a broadcast view: no memory behind it) is refused by size.
+    with pytest.raises(MemoryError, match="100000 x 100000 PXCM_GRAY8 image does not fit"):
+        px.filter(np.broadcast_to(np.uint8(0), (100000, 100000)), "smooth")
 
 
 @pytest.mark.parametrize("ext", ["png", "bmp", "tif"])
