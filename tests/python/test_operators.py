@@ -138,7 +138,7 @@ def test_match_finds_the_tools_shift(pxv, rng, tmp_path):
     b = np.roll(a, (3, -5), axis=(0, 1))
     px.save(str(tmp_path / "a.png"), a)
     px.save(str(tmp_path / "b.png"), b)
-    text = pxv("shift", tmp_path / "a.png", tmp_path / "b.png", "--two-level", "--range", 16)
+    text = pxv("match", tmp_path / "a.png", tmp_path / "b.png", "--two-level", "--range", 16)
     dx, dy = (int(v) for v in re.search(r"shift (-?\d+) (-?\d+)", text).groups())
     shift = px.match(a, b, two_level=True, range=16)
     assert (shift.dx, shift.dy) == (dx, dy) == (5, -3)
