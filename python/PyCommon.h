@@ -94,6 +94,7 @@ void BindAnalysis(py::module_& m);
 void BindDetect(py::module_& m);
 void BindMorph(py::module_& m);
 void BindLibrary(py::module_& m);
+void BindMeasure(py::module_& m);
 void BindRun(py::module_& m);
 
 }  // namespace pxpy

@@ -37,5 +37,6 @@ file errors OSError, size limits and allocation failures MemoryError.)";
     pxpy::BindAnalysis(m);
     pxpy::BindDetect(m);
     pxpy::BindMorph(m);
+    pxpy::BindMeasure(m);
     m.attr("__version__") = PXF_GetVersionString();
 }

@@ -36,6 +36,8 @@ def grey(rng, tmp_path):
     (["morph", "thin"], lambda a: px.morph(a, "thin")),
     (["pick", "20,20", "--tolerance", 40, "--neighbor", 8], lambda a: px.pick(a, (20, 20), 40, neighbor=8)),
     (["pick", "3,3", "--global"], lambda a: px.pick(a, (3, 3), contiguous=False)),
+    (["pattern", "plane5"], lambda a: px.pattern(a, "plane5")),
+    (["pattern", "plane8"], lambda a: px.pattern(a, "plane8")),
 ])
 def test_image_results_equal_the_tools(pxv, grey, tmp_path, pxv_args, call):
     a, path = grey
@@ -152,3 +154,28 @@ def test_split_objects_equals_the_tool(pxv, rng, tmp_path):
     split, labels = px.split_objects(picture, 2)
     assert np.array_equal(split, px.load(str(tmp_path / "s.png")))
     assert labels.max() >= 0 and np.all((labels >= 0) <= (split > 0))
+
+
+def test_focus_and_shading_equal_the_tools(pxv, grey, rng, tmp_path):
+    a, path = grey
+    text = pxv("focus", path, "--grid", 4)
+    expected = {name: float(v) for name, v in re.findall(r"(?m)^(\S+)\s+(\S+)$", text)}
+    assert px.focus(a, grid=4) == pytest.approx(expected, rel=1e-6)
+    background = rng.integers(0, 256, a.shape, dtype=np.uint8)
+    px.save(str(tmp_path / "bk.png"), background)
+    pxv("shading", path, tmp_path / "bk.png", tmp_path / "flat.png", "--aoi", "4,4,40,30")
+    assert np.array_equal(px.shading(a, background, aoi=(4, 4, 40, 30)),
+                          px.load(str(tmp_path / "flat.png")))
+
+
+def test_fit_line_equals_the_tool(pxv, rng, tmp_path):
+    x = np.arange(40, dtype=np.float32)
+    points = np.column_stack([x, 0.5 * x + 3 + rng.normal(0, 0.2, 40)]).astype(np.float32)
+    points[::9, 1] += 30  # outliers
+    np.savetxt(tmp_path / "p.txt", points, fmt="%.6f")
+    text = pxv("fitline", tmp_path / "p.txt", "--size", 500)
+    start = [float(v) for v in re.search(r"start (\S+) (\S+)", text).groups()]
+    end = [float(v) for v in re.search(r"end (\S+) (\S+)", text).groups()]
+    fitted = px.fit_line(np.loadtxt(tmp_path / "p.txt"), size=500)
+    assert fitted[0] == pytest.approx(start, rel=1e-5) and fitted[1] == pytest.approx(end, rel=1e-5)
+    assert px.fit_line(np.zeros((1, 2))) is None
