@@ -1,6 +1,7 @@
 // Convolution: 3 x 3 and 5 x 5 integer kernels (smooth / 16, Gaussian / 52, Laplacian without
-// divisor), Sobel x and the 3 x 3 Gaussian on 2048 x 2048 8-bit grey images, beside OpenCV's
-// filter2D, Sobel and GaussianBlur, and a memcpy of the image as the memory-speed baseline.
+// divisor), Sobel x and the 3 x 3 Gaussian on 8-bit grey images (BM_SideBySide: 512 x 512 and
+// 2048 x 2048, BM_Pxvision: 2048 x 2048), beside OpenCV's filter2D, Sobel and GaussianBlur, and
+// a memcpy of the image as the memory-speed baseline.
 //
 // BM_SideBySide times both libraries in one loop on the same thread count (threads:1 and
 // threads:8) and reports ratio = pxvision time / OpenCV time (at most 1.0 is the aim). Both keep
@@ -35,17 +36,28 @@ constexpr int kSide = 2048;
 
 enum Op { kSmooth3 = 0, kGauss5 = 1, kLaplace3 = 2, kSobel = 3, kGauss3 = 4 };
 
-CPxImage MakeImage() {
-    return pxbench::MakeImage(PXCM_GRAY8, kSide, kSide, pxbench::kScene, 7);
+CPxImage MakeImage(int side = kSide) {
+    return pxbench::MakeImage(PXCM_GRAY8, side, side, pxbench::kScene, 7);
+}
+
+const char* OpName(Op op) {
+    static const char* const kNames[] = {"convolution smooth 3x3", "convolution Gauss 5x5",
+                                         "convolution Laplace 3x3", "Sobel x", "Gauss 3x3"};
+    return kNames[op];
 }
 
 PXT_DefinedCMask KernelOf(Op op) {
     switch (op) {
-        case kSmooth3: return PXDM_SMOOTH3;
-        case kGauss5: return PXDM_GAUSS5;
-        case kLaplace3: return PXDM_LAPLACE3;
-        case kSobel: return PXDM_SOBEL_X;
-        default: return PXDM_GAUSS3;
+        case kSmooth3:
+            return PXDM_SMOOTH3;
+        case kGauss5:
+            return PXDM_GAUSS5;
+        case kLaplace3:
+            return PXDM_LAPLACE3;
+        case kSobel:
+            return PXDM_SOBEL_X;
+        default:
+            return PXDM_GAUSS3;
     }
 }
 
@@ -129,13 +141,14 @@ std::string Within(const CPxImage& ours, const pxbench::CvView& view, int tolera
 
 void BM_SideBySide(benchmark::State& state) {
     const Op op = Op(state.range(1));
-    CPxImage src = MakeImage(), dst, theirsImage(PXCM_GRAY8, kSide, kSide, 1);
+    const int side = int(state.range(2));
+    CPxImage src = MakeImage(side), dst, theirsImage(PXCM_GRAY8, side, side, 1);
     CPxImageFilter filter(dst, src);
     const pxbench::CvView in = pxbench::ViewOf(src);
     pxbench::CvView out = pxbench::ViewOf(theirsImage);
     cv::Mat wide;
     pxbench::SideBySide(
-        state, double(kSide) * kSide,
+        state, pxbench::Figure{OpName(op), &src},
         [&] {
             RunOurs(op, filter);
             benchmark::DoNotOptimize(dst.GetData());
@@ -150,8 +163,8 @@ void BM_SideBySide(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_SideBySide)
-    ->ArgNames({"threads", "op"})
-    ->ArgsProduct({{1, 8}, {kSmooth3, kGauss5, kLaplace3, kSobel, kGauss3}})
+    ->ArgNames({"threads", "op", "side"})
+    ->ArgsProduct({{1, 8}, {kSmooth3, kGauss5, kLaplace3, kSobel, kGauss3}, {512, kSide}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 #endif

@@ -2,8 +2,8 @@
 // image when OpenCV is installed.
 //
 // Image: 2048 x 2048 with about 166 000 edge pixels of value 255 (the main diagonal, segments
-// and circles one pixel wide, seeded), 360 theta rows on both sides (OpenCV: rho step 1, theta step pi/360,
-// a threshold high enough that only a few lines come out, so its time is its voting). Ours
+// and circles one pixel wide, seeded), 360 theta rows on both sides (OpenCV: rho step 1, theta step
+// pi/360, a threshold high enough that only a few lines come out, so its time is its voting). Ours
 // clears the accumulator and votes; it is counted against OpenCV's whole call, which votes into
 // a cleared accumulator of its own and then picks the few peaks. BM_HoughSideBySide reports
 // ratio = pxvision time / OpenCV time (at most 0.5 is the aim on one thread) and checks that
@@ -116,7 +116,7 @@ void BM_HoughSideBySide(benchmark::State& state) {
     hough.SetImage(&image);
     std::vector<cv::Vec2f> lines;
     pxbench::SideBySide(
-        state, pxbench::Pixels(image), [&] { ClearAndVote(hough); },
+        state, pxbench::Figure{"Hough voting", &image}, [&] { ClearAndVote(hough); },
         [&] { cv::HoughLines(mat, lines, 1, houghtest::kPi / kThetaRows, 400); },
         [&]() -> std::string {
             if (lines.empty()) return "OpenCV found no line";

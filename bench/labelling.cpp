@@ -104,7 +104,8 @@ void BM_ThresholdTiled(benchmark::State& state) {
     CPxImage grey(Grey());
     CPxImageThreshold th(&grey);
     CPxBImage dst;
-    for (auto _ : state) benchmark::DoNotOptimize(th.GetPartialBinaryImage(dst, int(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(th.GetPartialBinaryImage(dst, int(state.range(0))));
     pxbench::SetMpix(state, pxbench::Pixels(grey));
 }
 BENCHMARK(BM_ThresholdTiled)->ArgName("tiles")->Arg(1)->Arg(4)->UseRealTime();
@@ -141,7 +142,8 @@ void BM_LabelVsStats(benchmark::State& state) {
     CPxLabel label;
     int n = 0;
     pxbench::SideBySide(
-        state, pxbench::Pixels(img), [&] { label.Create(&img, Nb(state), 255); },
+        state, pxbench::Figure{"labelling with stats nb:" + std::to_string(state.range(1)), &img},
+        [&] { label.Create(&img, Nb(state), 255); },
         [&] {
             n = cv::connectedComponentsWithStats(m, labels, stats, centroids, int(state.range(1)),
                                                  CV_32S);
@@ -158,7 +160,8 @@ void BM_LabelVsLabels(benchmark::State& state) {
     CPxLabel label;
     int n = 0;
     pxbench::SideBySide(
-        state, pxbench::Pixels(img), [&] { label.Create(&img, Nb(state), 255); },
+        state, pxbench::Figure{"labelling nb:" + std::to_string(state.range(1)), &img},
+        [&] { label.Create(&img, Nb(state), 255); },
         [&] { n = cv::connectedComponents(m, labels, int(state.range(1)), CV_32S); },
         [&] { return n - 1 == label.GetTotalCount() ? "" : "object counts differ"; });
 }
@@ -190,7 +193,7 @@ void BM_ThresholdBand(benchmark::State& state) {
     pxbench::CvView src = pxbench::ViewOf(grey);
     cv::Mat theirs;
     pxbench::SideBySide(
-        state, pxbench::Pixels(grey), [&] { th.GetBinaryImage(dst, 128, 255, 1); },
+        state, pxbench::Figure{"threshold", &grey}, [&] { th.GetBinaryImage(dst, 128, 255, 1); },
         [&] { cv::threshold(src.mat, theirs, 127, 255, cv::THRESH_BINARY); },
         [&] { return pxbench::SameBytes(dst, theirs, [&](int y) { return src.MatRow(y); }); });
 }

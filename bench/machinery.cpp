@@ -179,7 +179,7 @@ void BM_BoxSum5SideBySide(benchmark::State& state) {
     const pxbench::CvView in = pxbench::ViewOf(src);
     pxbench::CvView out = pxbench::ViewOf(theirs);
     pxbench::SideBySide(
-        state, pxbench::Pixels(src), [&] { BoxSum5(src, ours); },
+        state, pxbench::Figure{"box sum 5x5", &src}, [&] { BoxSum5(src, ours); },
         [&] {
             cv::boxFilter(in.mat, out.mat, CV_16U, cv::Size(5, 5), cv::Point(-1, -1), false,
                           cv::BORDER_REPLICATE);
@@ -224,7 +224,7 @@ void BM_InvertSideBySide(benchmark::State& state) {
     const pxbench::CvView in = pxbench::ViewOf(src);
     pxbench::CvView out = pxbench::ViewOf(theirs);
     pxbench::SideBySide(
-        state, pxbench::Pixels(src), [&] { util.Invert(ours); },
+        state, pxbench::Figure{"invert", &src}, [&] { util.Invert(ours); },
         [&] { cv::bitwise_not(in.mat, out.mat); }, [&] { return pxbench::SameBytes(ours, out); });
 }
 BENCHMARK(BM_InvertSideBySide)->Apply(pxbench::ThreadFigures);

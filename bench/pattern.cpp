@@ -87,7 +87,8 @@ void BM_SideBySide(benchmark::State& state) {
     const pxbench::CvView view = pxbench::ViewOf(src);
     cv::Mat s, q, spread, out;
     pxbench::SideBySide(
-        state, pxbench::Pixels(src), [&] { benchmark::DoNotOptimize(p.Sliding()); },
+        state, pxbench::Figure{"pattern search", &src},
+        [&] { benchmark::DoNotOptimize(p.Sliding()); },
         [&] { CvSpread(view.mat, s, q, spread, out); },
         [&]() -> std::string {
             for (int y = 0; y < kSide; ++y) {
