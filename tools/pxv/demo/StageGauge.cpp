@@ -4,6 +4,7 @@
 // within 0.4 pixel of the sizes they were drawn with (each step lands about a tenth of a
 // pixel towards its dark side).
 #include <cmath>
+#include <cstring>
 
 #include "../ProfileTools.h"
 #include "DemoStage.h"

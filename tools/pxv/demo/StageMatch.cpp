@@ -2,6 +2,8 @@
 // against the first: 16 x 16 blocks, the most textured of them searched over +-16 pixels. The
 // check: the displacement found carries the second frame back onto the first, i.e. it is the
 // opposite of the shift the scene was built with.
+#include <cstring>
+
 #include "../ProfileTools.h"
 #include "DemoStage.h"
 #include "pxvision/detect/PxBMA.h"
