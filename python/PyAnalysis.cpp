@@ -9,6 +9,7 @@
 #include "PyCommon.h"
 #include "pxvision/analysis/PxHistogram.h"
 #include "pxvision/analysis/PxProfile.h"
+#include "pxvision/analysis/PxProfileManager.h"
 #include "pxvision/geometry/PxGeometryFunc.h"
 
 namespace pxpy {
@@ -73,20 +74,29 @@ PXT_ProfileFind findOf(const std::string& find) {
     Refuse("find is 'step', 'rise' or 'fall', not '" + find + "'");
 }
 
-Profile profile(const py::handle& value, std::pair<float, float> start, std::pair<float, float> end,
-                int width, bool autoWidth, float contrast, const std::string& find) {
+CPxProfileInfo settingsOf(int width, bool autoWidth, float contrast, const std::string& find) {
     if (width < 1 || width > 255) Refuse("width must lie in 1..255");
-    ImageArg image(value);
-    if (image->GetColorModel() != PXCM_GRAY8)
-        Refuse("profiles read 8-bit grey images, not " + Describe(*image) +
-               " (convert(image, 'gray8') first)");
-    CPxBImage grey;
-    grey.Create(*image);
     CPxProfileInfo info;
     info.SetLineWidth(width);
     info.SetAutoLineWidth(autoWidth ? 1 : 0);
     info.SetMinIntervalRatio(contrast);
     info.SetFindType(findOf(find));
+    return info;
+}
+
+void greyOf(CPxBImage& grey, const py::handle& value) {
+    ImageArg image(value);
+    if (image->GetColorModel() != PXCM_GRAY8)
+        Refuse("profiles read 8-bit grey images, not " + Describe(*image) +
+               " (convert(image, 'gray8') first)");
+    grey.Create(*image);
+}
+
+Profile profile(const py::handle& value, std::pair<float, float> start, std::pair<float, float> end,
+                int width, bool autoWidth, float contrast, const std::string& find) {
+    CPxProfileInfo info = settingsOf(width, autoWidth, contrast, find);
+    CPxBImage grey;
+    greyOf(grey, value);
     const CPxPointF p1(start.first, start.second), p2(end.first, end.second);
     CPxProfile p;
     int accepted;
@@ -120,9 +130,86 @@ Profile profile(const py::handle& value, std::pair<float, float> start, std::pai
     return r;
 }
 
+using Point = std::pair<float, float>;
+
+CPxPointF pointOf(Point p) { return CPxPointF(p.first, p.second); }
+
+void checkStep(float step, double span) {
+    if (!(step >= 0.01f)) Refuse("step must be at least 0.01");
+    if (span / step > 100000) Refuse("more than 100000 scan lines: use a larger step");
+}
+
+// The edge points of one scan as an (n, 2) float32 array.
+py::array scan(const py::handle& value, const py::kwargs& settings,
+               const std::function<void(CPxProfileManager&, CArray<CPxPointF, CPxPointF>&,
+                                        CPxProfileInfo&)>& run) {
+    auto get = [&](const char* key, auto fallback) {
+        return settings.contains(key) ? settings[key].cast<decltype(fallback)>() : fallback;
+    };
+    for (const auto& item : settings) {
+        const std::string key = py::str(item.first);
+        if (key != "width" && key != "auto_width" && key != "contrast" && key != "find")
+            Refuse("unknown setting '" + key + "' (width, auto_width, contrast, find)");
+    }
+    CPxProfileInfo info = settingsOf(get("width", 5), get("auto_width", false),
+                                     get("contrast", 0.3f), get("find", std::string("step")));
+    CPxBImage grey;
+    greyOf(grey, value);
+    CPxProfileManager manager;
+    manager.SetImage(&grey);
+    CArray<CPxPointF, CPxPointF> points;
+    {
+        py::gil_scoped_release nogil;
+        run(manager, points, info);
+    }
+    py::array_t<float> out({points.GetSize(), 2});
+    for (int i = 0; i < points.GetSize(); ++i) {
+        *out.mutable_data(i, 0) = points[i].x;
+        *out.mutable_data(i, 1) = points[i].y;
+    }
+    return std::move(out);
+}
+
+void bindGauges(py::module_& m) {
+    const char* settings =
+        "\nSettings (keywords) as profile(): width=5, auto_width=False, contrast=0.3, find='step'; each\n"
+        "scan line gives the image position of its first edge of that kind, or none.";
+    m.def("gauge_box", [](const py::handle& image, Point p1, Point p2, Point p3, float step, const py::kwargs& kw) {
+        checkStep(step, PXF_GetDistance(pointOf(p1), pointOf(p2)));
+        return scan(image, kw, [&](CPxProfileManager& g, CArray<CPxPointF, CPxPointF>& pts, CPxProfileInfo& info) {
+            g.FindProfileBox(pts, pointOf(p1), pointOf(p2), pointOf(p3), step, &info);
+        });
+    }, py::arg("image"), py::arg("p1"), py::arg("p2"), py::arg("p3"), py::arg("step"),
+       (std::string("gauge_box(image, p1, p2, p3, step, **settings) -> (n, 2) float32 array\n\n"
+                    "Edge points of parallel profiles across the box p1, p2, p3: lines step apart along\n"
+                    "p1 -> p2, each running in the direction p2 -> p3 for |p2 p3|.") + settings).c_str());
+    m.def("gauge_circle", [](const py::handle& image, Point centre, float r1, float r2, float step,
+                             bool inward, const py::kwargs& kw) {
+        checkStep(step, 360.0);
+        return scan(image, kw, [&](CPxProfileManager& g, CArray<CPxPointF, CPxPointF>& pts, CPxProfileInfo& info) {
+            g.FindProfileCircle(pts, pointOf(centre), r1, r2, step, inward ? 1 : 0, &info);
+        });
+    }, py::arg("image"), py::arg("centre"), py::arg("r1"), py::arg("r2"), py::arg("step"),
+       py::arg("inward") = false,
+       (std::string("gauge_circle(image, centre, r1, r2, step, inward=False, **settings) -> (n, 2) float32 array\n\n"
+                    "Edge points of radial profiles from radius r1 to r2 (r2 to r1 with inward) on rays\n"
+                    "step degrees apart around centre.") + settings).c_str());
+    m.def("gauge_arc", [](const py::handle& image, Point centre, float r1, float r2, float start,
+                          float sweep, float step, bool inward, const py::kwargs& kw) {
+        checkStep(step, sweep);
+        return scan(image, kw, [&](CPxProfileManager& g, CArray<CPxPointF, CPxPointF>& pts, CPxProfileInfo& info) {
+            g.FindProfileArc(pts, pointOf(centre), r1, r2, start, sweep, step, inward ? 1 : 0, &info);
+        });
+    }, py::arg("image"), py::arg("centre"), py::arg("r1"), py::arg("r2"), py::arg("start"),
+       py::arg("sweep"), py::arg("step"), py::arg("inward") = false,
+       (std::string("gauge_arc(image, centre, r1, r2, start, sweep, step, inward=False, **settings) -> (n, 2) float32 array\n\n"
+                    "As gauge_circle on the rays from start to start + sweep degrees.") + settings).c_str());
+}
+
 }  // namespace
 
 void BindAnalysis(py::module_& m) {
+    bindGauges(m);
     py::class_<Histogram>(m, "Histogram", "A histogram with its peaks, valleys and best bin.")
         .def_readonly("counts", &Histogram::counts, "int32 counts: 256 bins (65536 for 16-bit images).")
         .def_readonly("peaks", &Histogram::peaks, "(bin, value) of every peak found.")

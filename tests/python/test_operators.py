@@ -179,3 +179,20 @@ def test_fit_line_equals_the_tool(pxv, rng, tmp_path):
     fitted = px.fit_line(np.loadtxt(tmp_path / "p.txt"), size=500)
     assert fitted[0] == pytest.approx(start, rel=1e-5) and fitted[1] == pytest.approx(end, rel=1e-5)
     assert px.fit_line(np.zeros((1, 2))) is None
+
+
+@pytest.mark.parametrize("pxv_args,call", [
+    (["circle", "40,38", 5, 35, 15], lambda d: px.gauge_circle(d, (40, 38), 5, 35, 15)),
+    (["arc", "40,38", 35, 5, 10, 120, 20, "--width", 3],
+     lambda d: px.gauge_arc(d, (40, 38), 35, 5, 10, 120, 20, width=3)),
+    (["box", "10,20", "70,20", "70,60", 4], lambda d: px.gauge_box(d, (10, 20), (70, 20), (70, 60), 4)),
+])
+def test_gauges_find_the_tools_edge_points(pxv, tmp_path, pxv_args, call):
+    yy, xx = np.mgrid[0:80, 0:84]
+    disc = np.where((xx - 40.3) ** 2 + (yy - 38.6) ** 2 < 22.5 ** 2, 210, 40).astype(np.uint8)
+    px.save(str(tmp_path / "disc.png"), disc)
+    text = pxv("gauge", tmp_path / "disc.png", *pxv_args)
+    expected = [(float(x), float(y)) for x, y in re.findall(r"(?m)^\s+\d+\s+(-?[\d.]+)\s+(-?[\d.]+)", text)]
+    points = call(disc)
+    assert len(points) == len(expected) > 3
+    assert points == pytest.approx(np.array(expected), abs=0.006)
