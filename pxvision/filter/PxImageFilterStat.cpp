@@ -3,7 +3,8 @@
 // Algorithms:
 //   - Mean and Variance: running sums of v and v^2 (64-bit, so 16-bit windows of up to 46340^2
 //     samples cannot overflow; 32-bit for 8-bit grey windows up to 256 x 256, where they are
-//     exact, with quotients by an exact multiply-and-shift): along each row the window sum moves by one sample in and one
+//     exact, with quotients by an exact multiply-and-shift; 8-bit means of windows up to 8 x 8
+//     in 16 bits, fused into the row loop): along each row the window sum moves by one sample in and one
 //     out, down the strip the column sums by one row sum in and one out. With m = floor(S1 / N)
 //     the variance numerator is sum (v - m)^2 = S2 - m (2 S1 - N m), formed modulo 2^64, which
 //     is exact since the true value is below 2^63. Quotients are taken in double precision:
@@ -209,9 +210,88 @@ bool boxStat8(CPxImage& src, const CRect& r, int n, bool variance, ResultPlane<u
     return true;
 }
 
+// The largest window the fused 8-bit mean takes: its sums (at most 255 * 64) fit 16 bits and
+// its quotients a 16-bit multiplier.
+constexpr int kFusedMeanSize = 8;
+
+// floor(s / d) = ((s * m) >> 16) >> shift for every s up to bound, with a 16-bit m: the exact
+// divider of ExactDivider with k = 16 + shift (bound * d < 2^k, m = ceil(2^k / d) < 2^16).
+struct ShortDivider {
+    uint32_t m = 0;
+    int shift = 0;
+    bool Init(uint32_t d, uint32_t bound) {
+        for (int k = 16; k < 32; ++k) {
+            const uint64_t magic = ((uint64_t(1) << k) + d - 1) / d;
+            if (uint64_t(bound) * d < (uint64_t(1) << k) && magic < 65536) {
+                m = static_cast<uint32_t>(magic);
+                shift = k - 16;
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// out[i] := floor(s[i] / d) through the divider (a vectorisable high-half multiplication).
+void divideSums(const uint16_t* __restrict s, int count, ShortDivider div, uint8_t* __restrict out) {
+    for (int i = 0; i < count; ++i)
+        out[i] = static_cast<uint8_t>(static_cast<uint16_t>((uint32_t(s[i]) * div.m) >> 16) >> div.shift);
+}
+
+// col[c] := sum of rows[k][c] over k < n (16-bit sums of bytes).
+void columnSums(const uint8_t* const* rows, int n, int count, uint16_t* __restrict col) {
+    const uint8_t* __restrict first = rows[0];
+    for (int c = 0; c < count; ++c) col[c] = first[c];
+    for (int k = 1; k < n; ++k) {
+        const uint8_t* __restrict row = rows[k];
+        for (int c = 0; c < count; ++c) col[c] = static_cast<uint16_t>(col[c] + row[c]);
+    }
+}
+
+// out[i] := in[i] + ... + in[i + n - 1] (16 bits).
+void shiftedSums(const uint16_t* __restrict in, int count, int n, uint16_t* __restrict out) {
+    for (int i = 0; i < count; ++i) out[i] = in[i];
+    for (int k = 1; k < n; ++k)
+        for (int i = 0; i < count; ++i) out[i] = static_cast<uint16_t>(out[i] + in[i + k]);
+}
+
+// The mean of small windows on 8-bit grey images fused into the row loop: the window's rows
+// summed per column, then along the row, then divided; no state between rows.
+int meanRows8(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n, ShortDivider div) {
+    const int width = src.Width(), height = src.Height(), dstBytes = dst.GetByteCount();
+    const px::Window win = px::WindowOffsets(n);
+    return px::detail::FilterRows(src, dst, spans, mark, [&](int y, int x0, int x1) {
+        const int ca = px::ClampIndex(x0 + win.lo, width), cb = px::ClampIndex(x1 - 1 + win.hi, width);
+        const int count = x1 - x0, ncol = cb - ca + 1, padLen = count + n - 1;
+        thread_local std::vector<uint16_t> buf;
+        thread_local std::vector<uint8_t> bytes;
+        buf.resize(size_t(ncol + padLen + count));
+        bytes.resize(size_t(count));
+        uint16_t *col = buf.data(), *pad = col + ncol, *sums = pad + padLen;
+        const uint8_t* rows[kFusedMeanSize];
+        for (int k = 0; k < n; ++k) rows[k] = src.GetLineData(px::ClampIndex(y + win.lo + k, height)) + ca;
+        columnSums(rows, n, ncol, col);
+        const uint16_t* seq = col;
+        if (ca != x0 + win.lo || cb != x1 - 1 + win.hi) {
+            px::PadSegment<1>(col, ncol, x0 + win.lo - ca, padLen, pad);
+            seq = pad;
+        }
+        shiftedSums(seq, count, n, sums);
+        uint8_t* out = dstBytes == 1 ? dst.GetLineData(y) + x0 : bytes.data();
+        divideSums(sums, count, div, out);
+        if (dstBytes != 1)
+            px::detail::WritePixels<uint8_t, 1>(out, count, dst.GetLineData(y) + ptrdiff_t(x0) * dstBytes, dstBytes);
+    });
+}
+
 // Mean of every pixel of the area's bounds into a plane, then written.
 template <class T, int C>
 int meanPlane(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n) {
+    if constexpr (C == 1 && std::is_same_v<T, uint8_t>) {
+        ShortDivider div;
+        if (n <= kFusedMeanSize && div.Init(uint32_t(n * n), uint32_t(255 * n * n)))
+            return meanRows8(src, dst, spans, mark, n, div);
+    }
     ResultPlane<T, C> plane(spans.Bounds());
     const CRect& r = plane.rect;
     if constexpr (C == 1 && std::is_same_v<T, uint8_t>) {
