@@ -116,6 +116,8 @@ TEST(ImageFilterRank, LargeWindowsAndImagesEqualThePlainWindow) {
     for (RankOp op : {RankOp::kMax, RankOp::kMin, RankOp::kMedian, RankOp::kMean, RankOp::kVariance}) {
         for (PXT_ColorModel model : Accepted(op)) {
             CheckAgainstOracle(TieImage(model, 5, 4, 3), pxtest::AreaKind::kWhole, false, {op, 61});
+            // Beyond 256 (255 for the histograms): the 64-bit sums and 32-bit counts.
+            CheckAgainstOracle(TieImage(model, 4, 3, 6), pxtest::AreaKind::kWhole, false, {op, 300});
             CheckAgainstOracle(TieImage(model, 110, 100, 4), pxtest::AreaKind::kRegion, false, {op, 5});
             CheckAgainstOracle(TieImage(model, 23, 90, 5), pxtest::AreaKind::kWhole, false, {op, 33});
         }
