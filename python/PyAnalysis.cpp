@@ -33,7 +33,7 @@ Extrema extremaOf(CPxHistDensityArray& a) {
 Histogram histogram(const py::handle& value, const py::object& aoi) {
     ImageArg image(value);
     if (!image->CheckCreated()) Refuse("the image is empty");
-    ScopedAOI area(*image, aoi);
+    UseAOI(image, aoi);
     CPxHistogram h;
     int best;
     {

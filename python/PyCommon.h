@@ -13,7 +13,6 @@
 #include <string>
 
 #include "pxvision/image/PxImage.h"
-#include "pxvision/platform/PxRgn.h"
 
 namespace pxpy {
 
@@ -50,6 +49,11 @@ public:
     CPxImage* get() const { return m_image; }
     // True when the image is the caller's own (writing it would change the caller's object).
     bool borrowed() const { return !m_owned; }
+    // Replaces a borrowed image by a copy of it (pixels and area of interest) owned here.
+    void own() {
+        m_owned = std::make_unique<CPxImage>(*m_image);
+        m_image = m_owned.get();
+    }
 
 private:
     std::unique_ptr<CPxImage> m_owned;
@@ -97,38 +101,13 @@ void BindLibrary(py::module_& m);
 void BindMeasure(py::module_& m);
 void BindRun(py::module_& m);
 
-}  // namespace pxpy
-
-namespace pxpy {
-
-// Sets an area of interest on an image for one call and puts the image's own area back
-// afterwards (a caller's CPxImage keeps its area; its row progress is left as the call left
-// it); None keeps the image's own area.
-class ScopedAOI {
-public:
-    ScopedAOI(CPxImage& image, const py::object& aoi)
-        : m_image(image), m_explicit(image.GetImageInfo().CheckAOI() != 0) {
-        if (aoi.is_none()) return;
-        m_saved.CreateRectRgn(0, 0, 0, 0);
-        m_saved.CopyRgn(image.GetImageInfo().GetAOIRgn());
-        m_changed = true;
-        ApplyAOI(image, aoi);
-    }
-    ~ScopedAOI() {
-        if (!m_changed) return;
-        if (m_explicit) {
-            m_image.GetImageInfo().SetAOIRgn(&m_saved);
-        } else {
-            m_image.GetImageInfo().InitAOI();
-        }
-    }
-    ScopedAOI(const ScopedAOI&) = delete;
-    ScopedAOI& operator=(const ScopedAOI&) = delete;
-
-private:
-    CPxImage& m_image;
-    bool m_explicit, m_changed = false;
-    CRgn m_saved;
-};
+// Gives one call an area of interest: None keeps the image's own area; any other value is set
+// on the call's own image, so a caller's CPxImage is copied first (its area stays as it was, and
+// calls from several threads on one image never change it under each other).
+inline void UseAOI(ImageArg& image, const py::object& aoi) {
+    if (aoi.is_none()) return;
+    if (image.borrowed()) image.own();
+    ApplyAOI(*image, aoi);
+}
 
 }  // namespace pxpy

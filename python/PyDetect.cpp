@@ -27,7 +27,7 @@ std::vector<Line> hough(const py::handle& value, int theta, const py::object& ao
     if (image->GetColorModel() != PXCM_GRAY8)
         Refuse("the Hough transform reads 8-bit grey images, not " + Describe(*image) +
                " (convert(image, 'gray8') first)");
-    ScopedAOI area(*image, aoi);
+    UseAOI(image, aoi);
     CPxHoughTransform h(theta);
     if (!h.SetImage(image.get())) Refuse(Describe(*image) + " is too large for the transform");
     Run({image.get(), true, int64_t(image->Width()) * image->Height() * 16}, progress,

@@ -47,7 +47,7 @@ py::array filter(const py::handle& value, const std::string& name, int size, int
     const PXT_ImageProcessor op = operationOf(name);
     if (size < 0) Refuse("the size must not be negative");
     ImageArg image(value);
-    ScopedAOI area(*image, aoi);
+    UseAOI(image, aoi);
     auto out = std::make_unique<CPxImage>();
     // Pixels outside an explicit area keep the input's values; without one every pixel is
     // written and the destination need not be copied first.
@@ -77,7 +77,7 @@ py::array threshold(const py::handle& value, const py::object& low, int high, in
     if (tiles < 1 || tiles > 4096) Refuse("tiles must lie in 1..4096");
     if (!automatic && tiles != 1) Refuse("tiles goes with the automatic threshold (low=None)");
     ImageArg image(value);
-    ScopedAOI area(*image, aoi);
+    UseAOI(image, aoi);
     auto binary = std::make_unique<CPxBImage>();
     int ok;
     {

@@ -51,7 +51,7 @@ py::array shading(const py::handle& value, const py::handle& background, const p
         Refuse("shading corrects 8-bit grey and 24-bit colour pictures, not " + Describe(*image));
     if (bk->GetDataFormat() != f)
         Refuse("the background (" + Describe(*bk) + ") is not of the image's format");
-    ScopedAOI area(*image, aoi);
+    UseAOI(image, aoi);
     auto out = std::make_unique<CPxImage>(*image);
     int ok;
     {

@@ -34,7 +34,7 @@ py::array morph(const py::handle& value, const std::string& op, int size, const 
         Refuse(op + " works on 8-bit grey" + (op == "thin" ? "" : " and 8-bit colour") +
                " images, not " + Describe(*image));
     }
-    ScopedAOI area(*image, aoi);
+    UseAOI(image, aoi);
     auto out = std::make_unique<CPxImage>(*image);  // erosion and dilation keep the outside
     int result = 0;
     {

@@ -144,3 +144,26 @@ def test_a_staged_call_inside_a_staged_calls_callback_is_refused(rng):
             px.label(picture)
     with pytest.raises(RuntimeError, match="inside the progress callback"):
         px.segment(np.tile(picture, (24, 24)), progress=nested)  # long enough for a report
+
+
+def test_calls_with_areas_on_one_image_from_several_threads(rng):
+    a = big_picture(rng, 600)
+    image = px.CPxImage(a)
+    areas = [(0, 0, 300, 600), (300, 0, 300, 600), [(10, 10, 50, 50), (400, 400, 100, 100)]]
+    expected = [px.filter(a, "median", 5, aoi=area) for area in areas]
+    results, errors = {}, []
+
+    def run(k):
+        try:
+            for _ in range(4):
+                results[k] = px.filter(image, "median", 5, aoi=areas[k])
+        except Exception as e:  # reported below
+            errors.append(e)
+    workers = [threading.Thread(target=run, args=(k,)) for k in range(3)]
+    for w in workers:
+        w.start()
+    for w in workers:
+        w.join()
+    assert not errors
+    assert all(np.array_equal(results[k], expected[k]) for k in range(3))
+    assert image.GetAOIRect() == (0, 0, 600, 600)

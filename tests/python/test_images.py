@@ -52,8 +52,16 @@ def test_result_view_passed_back_is_used_without_copy():
     smooth = px.filter(image.array, "smooth", 3)
     assert isinstance(smooth.base, px.CPxImage)
     # A view of a whole image is that image: its own area of interest applies.
-    smooth.base.SetAOI((1, 1, 2, 2))
-    assert smooth.base.GetAOIRect() == (1, 1, 2, 2)
+    source = px.CPxImage(np.arange(48, dtype=np.uint8).reshape(6, 8))
+    source.SetAOI((1, 1, 3, 2))
+    only = px.filter(source.array, "smooth", 3)
+    assert np.array_equal(only[1:3, 1:4], px.filter(source.array, "smooth", 3, aoi=None)[1:3, 1:4])
+    outside = np.ones(only.shape, bool)
+    outside[1:3, 1:4] = False
+    assert np.array_equal(only[outside], source.array[outside])
+    # A part of a view is copied as an array of its own (the whole of it is filtered).
+    part = px.filter(source.array[2:5], "smooth", 3)
+    assert part.shape == (3, 8) and np.array_equal(part, px.filter(source.array[2:5].copy(), "smooth", 3))
 
 
 def test_areas_of_interest_in_three_forms_give_the_same_result(rng):
@@ -76,6 +84,7 @@ def test_area_of_interest_of_a_call_leaves_the_callers_image_alone():
     image = px.CPxImage(np.zeros((10, 10), np.uint8))
     image.SetAOI((0, 0, 5, 5))
     px.filter(image, "smooth", 3, aoi=(2, 2, 6, 6))
+    px.threshold(image, 0, aoi=[(1, 1, 2, 2)])
     assert image.GetAOIRect() == (0, 0, 5, 5)
     mask = image.GetAOIMask()
     assert mask.dtype == bool and mask.sum() == 25
