@@ -8,6 +8,11 @@
 
 namespace {
 
+// The background's value for objects of value: 0, or 255 when the objects are 0.
+unsigned char BackgroundOf(unsigned char value) {
+    return value == 0 ? 255 : 0;
+}
+
 // The connectivity of the background of objects labelled with nb.
 PXT_IPNeighbor Complement(PXT_IPNeighbor nb) {
     return nb == NEIGHBOR_8 ? NEIGHBOR_4 : NEIGHBOR_8;
@@ -26,6 +31,7 @@ void CopyImageOrEmpty(CPxImage& dst, const CPxImage& src) {
 CPxLabel::CPxLabel()
     : m_Neighbor(NEIGHBOR_4),
       m_pSource(nullptr),
+      m_nValue(255),
       m_AOIRect(0, 0, 0, 0),
       m_nTotalCount(0),
       m_nObjectCount(0) {}
@@ -38,6 +44,7 @@ CPxLabel& CPxLabel::operator=(const CPxLabel& other) {
     if (this == &other) return *this;
     m_Neighbor = other.m_Neighbor;
     m_pSource = other.m_pSource;
+    m_nValue = other.m_nValue;
     m_nTotalCount = other.m_nTotalCount;
     m_nObjectCount = other.m_nObjectCount;
     m_AOIRect = other.m_AOIRect;
@@ -138,6 +145,7 @@ int CPxLabel::Label(int firstLabel, PXT_IPNeighbor nb, unsigned char value) {
 }
 
 int CPxLabel::Create(CPxBImage* source, PXT_IPNeighbor nb, unsigned char value) {
+    m_nValue = value;
     if (!bind(source, nb)) return 0;
     px::detail::RunTable table;
     m_nObjectCount = m_nTotalCount = labelPass(table, 0, nb, value, true);
@@ -148,6 +156,7 @@ int CPxLabel::Create(CPxBImage* source, PXT_IPNeighbor nb, unsigned char value) 
 
 int CPxLabel::Create(CPxBImage* source, PXT_IPNeighbor nb, int minSize, int labelBackground,
                      unsigned char value) {
+    m_nValue = value;
     if (!bind(source, nb)) return 0;
     px::detail::RunTable objects, background;
     const px::detail::RunTable* tables[] = {&objects, &background};
@@ -186,8 +195,8 @@ int CPxLabel::Create(CPxBImage* source, PXT_IPNeighbor nb, int minSize, int labe
             merFromRuns(tables, 1);
             return 0;
         }
-        const unsigned char backgroundValue = value == 0 ? 255 : 0;
-        m_nTotalCount = labelPass(background, m_nObjectCount, Complement(nb), backgroundValue, false);
+        m_nTotalCount =
+            labelPass(background, m_nObjectCount, Complement(nb), BackgroundOf(value), false);
         px::detail::CloseStage();
         passes = 2;
     }
@@ -242,6 +251,8 @@ int CPxLabel::RemoveNoise(int minSize) {
         return 0;
     const int objects = std::min(m_nObjectCount, int(m_MER.size()));
     const CRect image = m_IndexImage.GetRect();
+    // Clearing to 0 would leave objects of value 0 in place while counting them as removed.
+    const unsigned char cleared = BackgroundOf(m_nValue);
     int removed = 0;
     for (int label = 0; label < objects; ++label) {
         const CRect r = m_MER[size_t(label)] & image;
@@ -255,7 +266,7 @@ int CPxLabel::RemoveNoise(int minSize) {
             const int* row = m_indexRows[size_t(y)];
             unsigned char* src = m_pSource->Get2DData()[y];
             for (int x = r.left; x < r.right; ++x)
-                if (row[x] == label) src[x] = 0;
+                if (row[x] == label) src[x] = cleared;
         }
         ++removed;
     }

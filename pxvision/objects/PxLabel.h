@@ -73,9 +73,10 @@ public:
     // returns firstLabel + the number of components. Counts and rectangles are not updated.
     // Needs a source and an index image of its size (Create made them); 0 otherwise.
     int Label(int firstLabel, PXT_IPNeighbor nb, unsigned char value);
-    // Clears (0) in the source every object 0 .. GetObjectCount() - 1 with fewer than minSize
-    // pixels inside its rectangle; returns how many were cleared. minSize 0: nothing. The
-    // index image, counts and rectangles are not changed.
+    // Clears in the source every object 0 .. GetObjectCount() - 1 with fewer than minSize
+    // pixels inside its rectangle: its pixels take the background's value (0, or 255 for
+    // objects of value 0). Returns how many were cleared. minSize 0: nothing. The index
+    // image, counts and rectangles are not changed.
     int RemoveNoise(int minSize);
 
     int GetObjectCount() const { return m_nObjectCount; }
@@ -124,6 +125,7 @@ private:
 
     PXT_IPNeighbor m_Neighbor;
     CPxBImage* m_pSource;
+    unsigned char m_nValue;  // the objects' value of the last Create
     CPxDWImage m_IndexImage;
     CPxBImage m_AOIMask;
     CRect m_AOIRect;

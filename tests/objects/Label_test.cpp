@@ -47,7 +47,7 @@ void ExpectConsistent(CPxLabel& label) {
 }
 
 // What the five-argument Create must give, by flood fill: objects, noise removed from the
-// image, objects again and, with background, the complementary background after them.
+// image (set to the background's value), objects again and, with background, the complementary background after them.
 struct Expected {
     std::vector<int> index;
     std::vector<uint8_t> image;
@@ -68,7 +68,7 @@ Expected Oracle(const CPxBImage& source, bool eight, int minSize, bool backgroun
     objtest::BoxesOf(index, w, n, boxes, pixels);
     for (size_t i = 0; i < index.size(); ++i)
         if (index[i] >= 0 && pixels[size_t(index[i])] < minSize)
-            img.SetAt(int(i % size_t(w)), int(i / size_t(w)), 0);
+            img.SetAt(int(i % size_t(w)), int(i / size_t(w)), value == 0 ? 255 : 0);
     Expected e;
     e.index.assign(index.size(), -1);
     e.objects = e.total = objtest::FloodLabel(img, mask, eight, value, 0, e.index);
@@ -205,6 +205,24 @@ TEST(Label, NoiseRemovalClearsTheSourceAndReportsTheCount) {
     // The labelling itself is not changed by the removal.
     EXPECT_EQ(label.GetIndex(0, 0), 0);
     EXPECT_EQ(label.GetObjectCount(), 2);
+}
+
+// Dark objects on a white background: a removed speck takes the background's value, so it is
+// gone from the source and from the relabelling, with or without background labels.
+TEST(Label, NoiseRemovalOfDarkObjectsWhitensThem) {
+    for (int background : {0, 1}) {
+        CPxBImage img;
+        objtest::FromPicture(img, {"#.###...#", "#.###...#", "#########"});  // '.' = 0
+        CPxLabel label;
+        ASSERT_EQ(label.Create(&img, NEIGHBOR_4, 3, background, 0), background ? 2 : 1)
+            << background;
+        EXPECT_EQ(label.GetObjectCount(), 1);  // the two-pixel speck is gone
+        EXPECT_EQ(img.GetAt(1, 0), 255);
+        EXPECT_EQ(img.GetAt(1, 1), 255);
+        EXPECT_EQ(img.GetAt(5, 0), 0);
+        EXPECT_EQ(label.GetIndex(1, 0), background ? 1 : -1);
+        ExpectConsistent(label);
+    }
 }
 
 TEST(Label, IndexAccessOutsideTheAreaIsRefused) {
