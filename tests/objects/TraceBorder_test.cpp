@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "ObjectTestSupport.h"
+#include "pxvision/objects/PxLabel.h"
 #include "pxvision/objects/PxTraceBorder.h"
 
 namespace {
@@ -106,6 +108,74 @@ TEST(TraceBorder, BadStartsAreRefused) {
     EXPECT_EQ(t.GetPtCount(), 9);  // the 8 border pixels, start twice
     CPxTraceBorder empty;
     EXPECT_EQ(empty.Trace(0, 0, 0, 0), 0);
+}
+
+// The tracing walk written out step by step, one neighbour test at a time, as the simple
+// oracle of the tracer's row-cached search: chain and both findings.
+struct PlainTracer {
+    int w, h;
+    int** index;
+    unsigned char** mask;
+    int label = 0, step = 1, border = 0, connect = -1, x = 0, y = 0;
+    std::vector<CPoint> chain;
+
+    int next(int from) {
+        static const int dx[8] = {0, -1, -1, -1, 0, 1, 1, 1}, dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+        for (int k = 0; k < 8; k += step) {
+            const int d = (from + k) % 8, nx = x + dx[d], ny = y + dy[d];
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h || !mask[ny][nx]) {
+                border = 1;
+            } else if (index[ny][nx] == label) {
+                return d;
+            } else {
+                connect = index[ny][nx];
+            }
+        }
+        return -1;
+    }
+    void trace(int l, int sx, int sy, int four) {
+        static const int dx[8] = {0, -1, -1, -1, 0, 1, 1, 1}, dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+        label = l, step = four ? 2 : 1, border = 0, connect = -1, x = sx, y = sy;
+        chain.assign(1, CPoint(sx, sy));
+        const int first = next(2);
+        for (int search = 2;;) {
+            const int d = next(search);
+            if (d < 0 || (x == sx && y == sy && chain.size() > 1 && d == first)) return;
+            x += dx[d], y += dy[d], search = (d + 6) % 8;
+            chain.push_back(CPoint(x, y));
+        }
+    }
+};
+
+TEST(TraceBorder, EveryLabelOfRandomImagesEqualsTheStepByStepWalk) {
+    using objtest::AreaKind;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        CPxBImage img;
+        objtest::RandomBinary(img, 31, 23, 0.45, seed, seed % 2 == 0);
+        objtest::SetArea(img, AreaKind(seed % 4), seed);
+        CPxLabel label;
+        // Without background labels the pixels around the objects read -1.
+        label.Create(&img, seed % 3 ? NEIGHBOR_8 : NEIGHBOR_4, 0, int(seed % 4 < 2), 255);
+        int** rows = label.Get2DIndex();
+        unsigned char** mask = label.GetAOIMask().Get2DData();
+        CPxTraceBorder tracer(label.Width(), label.Height(), rows, mask);
+        PlainTracer plain{label.Width(), label.Height(), rows, mask};
+        for (int l = 0; l < label.GetTotalCount(); ++l) {
+            const CRect r = label.GetMER(l);
+            int sx = int(r.left);
+            while (rows[r.top][sx] != l) ++sx;
+            for (int four : {0, 1}) {
+                SCOPED_TRACE(::testing::Message() << "seed " << seed << " label " << l << " four "
+                                                  << four);
+                ASSERT_EQ(tracer.Trace(l, sx, int(r.top), four), 1);
+                plain.trace(l, sx, int(r.top), four);
+                ASSERT_EQ(Chain(tracer), plain.chain);
+                EXPECT_EQ(tracer.GetConnectBorder(), plain.border);
+                // An isolated pixel takes its region from a four-neighbour instead.
+                if (plain.chain.size() > 1) EXPECT_EQ(tracer.GetConnectIndex(), plain.connect);
+            }
+        }
+    }
 }
 
 }  // namespace
