@@ -36,13 +36,17 @@
 namespace {
 
 // Rows per band: enough that the 2 (n - 1) extra rows van Herk / Gil-Werman reads per band stay
-// a small share, few enough that a band's buffers stay near the caches. Small windows read
-// their rows directly: a band of one row.
+// a small share, few enough that a band's rows (16 MiB at most, unless 64 rows take more) stay
+// near the caches. Small windows read their rows directly: a band of one row.
 int bandRows(int n, int64_t rowBytes) {
     if (n <= px::kRankStreamSize) return 1;
-    const int64_t cap = std::max<int64_t>(64, (int64_t(4) << 20) / std::max<int64_t>(1, rowBytes));
+    const int64_t cap = std::max<int64_t>(64, (int64_t(16) << 20) / std::max<int64_t>(1, rowBytes));
     return static_cast<int>(std::clamp<int64_t>(2 * int64_t(n), 64, cap));
 }
+
+// The column pass's two work buffers of a band hold about this many bytes: a band whose rows
+// are wider is done in strips of columns (the pass works on bytes, any split gives the same).
+constexpr ptrdiff_t kColumnWorkBytes = ptrdiff_t(1) << 20;
 
 // The two passes over one band or row, for C-byte pixels.
 template <class Op, int C>
@@ -158,16 +162,24 @@ private:
         const int first = std::max(0, m_padLeft),
                   end = std::min(m_src.Width(), m_padLeft + m_padCols);
         const ptrdiff_t width = ptrdiff_t(end - first) * C;
-        const size_t work = n > px::kRankStreamSize ? size_t(len) * size_t(width) : 0;
+        const bool direct = n <= px::kRankStreamSize;
+        const ptrdiff_t strip =
+            direct
+                ? width
+                : std::min(width, std::max<ptrdiff_t>(64, kColumnWorkBytes / (2 * ptrdiff_t(len))));
+        const size_t work = direct ? 0 : size_t(len) * size_t(strip);
         c.rows.resize(size_t(count) * size_t(m_rowBytes) + 2 * work);
         c.sources.resize(size_t(len));
-        for (int i = 0; i < len; ++i)
-            c.sources[size_t(i)] =
-                m_src.GetLineData(px::ClampIndex(y0 + m_wy.lo + i, m_src.Height())) +
-                ptrdiff_t(first) * C;
         uint8_t* out = c.rows.data() + ptrdiff_t(first - m_padLeft) * C;
         uint8_t* fwd = c.rows.data() + size_t(count) * size_t(m_rowBytes);
-        m_fns.columns(c.sources.data(), count, n, width, out, m_rowBytes, fwd, fwd + work);
+        for (ptrdiff_t a = 0; a < width; a += strip) {
+            for (int i = 0; i < len; ++i)
+                c.sources[size_t(i)] =
+                    m_src.GetLineData(px::ClampIndex(y0 + m_wy.lo + i, m_src.Height())) +
+                    ptrdiff_t(first) * C + a;
+            m_fns.columns(c.sources.data(), count, n, std::min(strip, width - a), out + a,
+                          m_rowBytes, fwd, fwd + work);
+        }
         // The padded columns left of column 0 and right of the last one take the edge pixels.
         for (int r = 0; r < count; ++r) {
             uint8_t* row = c.rows.data() + ptrdiff_t(r) * m_rowBytes;

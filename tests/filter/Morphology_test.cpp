@@ -239,11 +239,29 @@ cv::Mat TopDown(const CPxImage& img) {
 
 TEST(Morphology, EqualsOpenCVWithReplicatedBorders) {
     // Colour too: blue, green and red are eroded each on its own, as cv::erode does; a fourth
-    // byte is the source's.
-    for (PXT_ColorModel model : {PXCM_GRAY8, PXCM_RGB24, PXCM_RGBA32}) {
-        CPxImage src = pxtest::RandomImage(model, 211, 197, 21);
+    // byte is the source's. The wide, smooth image with a 700-row window takes the column pass
+    // in strips of columns (its work rows would exceed a band's buffers); smooth, so that so
+    // large a window still gives different extrema across the image.
+    struct Case {
+        PXT_ColorModel model;
+        int w, h;
+        std::vector<int> windows;
+    };
+    const std::vector<int> usual = {1, 2, 3, 4, 5, 7, 8, 15, 31, 64, 500};
+    const Case cases[] = {{PXCM_GRAY8, 211, 197, usual},
+                          {PXCM_RGB24, 211, 197, usual},
+                          {PXCM_RGBA32, 211, 197, usual},
+                          {PXCM_GRAY8, 1500, 400, {700}}};
+    for (const Case& k : cases) {
+        const PXT_ColorModel model = k.model;
+        CPxImage src = pxtest::RandomImage(model, k.w, k.h, 21);
+        if (k.w > 1000)
+            for (int y = 0; y < k.h; ++y)
+                for (int x = 0; x < k.w; ++x)
+                    src.GetLineData(y)[x] =
+                        BYTE((x / 3 + y / 5 + src.GetLineData(y)[x] % 16) % 256);
         const cv::Mat in = TopDown(src);
-        for (int n : {1, 2, 3, 4, 5, 7, 8, 15, 31, 64, 500})
+        for (int n : k.windows)
             for (bool dilate : {false, true}) {
                 SCOPED_TRACE(::testing::Message()
                              << model << " n=" << n << (dilate ? " dilate" : " erode"));
