@@ -1,12 +1,14 @@
 // threshold_parts [FILE.bmp]: finds the bright parts of an 8-bit inspection image.
 //
-// Loads the bitmap (or builds the library's synthetic scene when no file is given), takes the
+// Loads the bitmap (or builds the library's synthetic scene when no file is given, and evens
+// out its light by shading correction against the scene's empty background), takes the
 // automatic threshold from the histogram's best bin (the deepest valley between the two main
 // peaks), turns the pixels above it into a mask and the mask into a region, and prints what
 // it found.
 #include <cstdio>
 
 #include "pxvision/analysis/PxHistogram.h"
+#include "pxvision/filter/PxBKCorrection.h"
 #include "pxvision/image/PxDemoScene.h"
 #include "pxvision/image/PxImage.h"
 #include "pxvision/image/PxImageInfo.h"
@@ -20,7 +22,14 @@ int main(int argc, char** argv) {
             return 1;
         }
     } else {
-        px::MakeDemoScene(image);
+        px::DemoSceneOptions options;
+        options.width = 640;
+        options.height = 480;
+        px::DemoScene scene = px::BuildDemoScene(options);
+        image = scene.image;
+        CPxBKCorrection correction(image, scene.image);
+        correction.SetBKImage(&scene.background);
+        correction.ShadingCorrect();
     }
     if (image.GetBitCount() != 8) {
         fprintf(stderr, "threshold_parts: need an 8-bit image\n");
