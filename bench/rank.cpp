@@ -35,11 +35,21 @@ CPxImage MakeImage() {
 
 void RunOurs(Op op, int n, CPxImageFilter& filter) {
     switch (op) {
-        case kMax: filter.Max(n); break;
-        case kMin: filter.Min(n); break;
-        case kMedian: filter.Median(n); break;
-        case kMean: filter.Mean(n); break;
-        default: filter.Variance(n); break;
+        case kMax:
+            filter.Max(n);
+            break;
+        case kMin:
+            filter.Min(n);
+            break;
+        case kMedian:
+            filter.Median(n);
+            break;
+        case kMean:
+            filter.Mean(n);
+            break;
+        default:
+            filter.Variance(n);
+            break;
     }
 }
 
@@ -72,13 +82,23 @@ BENCHMARK(BM_Pxvision)->Apply(Sizes);
 void RunOpenCV(Op op, int n, const cv::Mat& src, cv::Mat& out, cv::Mat& mean, cv::Mat& sq) {
     const cv::Mat rect = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(n, n));
     switch (op) {
-        case kMax: cv::dilate(src, out, rect, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE); break;
-        case kMin: cv::erode(src, out, rect, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE); break;
-        case kMedian: cv::medianBlur(src, out, n); break;
-        case kMean: cv::blur(src, out, cv::Size(n, n), cv::Point(-1, -1), cv::BORDER_REPLICATE); break;
+        case kMax:
+            cv::dilate(src, out, rect, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+            break;
+        case kMin:
+            cv::erode(src, out, rect, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+            break;
+        case kMedian:
+            cv::medianBlur(src, out, n);
+            break;
+        case kMean:
+            cv::blur(src, out, cv::Size(n, n), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+            break;
         default:
-            cv::boxFilter(src, mean, CV_32F, cv::Size(n, n), cv::Point(-1, -1), true, cv::BORDER_REPLICATE);
-            cv::sqrBoxFilter(src, sq, CV_32F, cv::Size(n, n), cv::Point(-1, -1), true, cv::BORDER_REPLICATE);
+            cv::boxFilter(src, mean, CV_32F, cv::Size(n, n), cv::Point(-1, -1), true,
+                          cv::BORDER_REPLICATE);
+            cv::sqrBoxFilter(src, sq, CV_32F, cv::Size(n, n), cv::Point(-1, -1), true,
+                             cv::BORDER_REPLICATE);
             cv::multiply(mean, mean, mean);
             cv::subtract(sq, mean, sq);
             sq.convertTo(out, CV_8U);
@@ -93,8 +113,8 @@ std::string Within(const CPxImage& ours, const pxbench::CvView& view, int tolera
         const BYTE* b = view.ImageRow(y);
         for (int x = 0; x < ours.Width(); ++x)
             if (std::abs(int(a[x]) - int(b[x])) > tolerance)
-                return "results differ by more than " + std::to_string(tolerance) + " at (" + std::to_string(x) +
-                       ", " + std::to_string(y) + ")";
+                return "results differ by more than " + std::to_string(tolerance) + " at (" +
+                       std::to_string(x) + ", " + std::to_string(y) + ")";
     }
     return "";
 }

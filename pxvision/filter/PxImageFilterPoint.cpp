@@ -26,7 +26,8 @@ void brightContrastTable(int brightness, int contrast, uint8_t* table) {
         const float out = static_cast<float>(v - 128) * gain + offset;
         // Limiting before the conversion keeps it defined; truncation toward zero of a value
         // in (-1, 0) gives 0 either way.
-        table[v] = out >= 255.0f ? uint8_t(255) : (out > 0.0f ? static_cast<uint8_t>(out) : uint8_t(0));
+        table[v] =
+            out >= 255.0f ? uint8_t(255) : (out > 0.0f ? static_cast<uint8_t>(out) : uint8_t(0));
     }
 }
 
@@ -57,7 +58,8 @@ int CPxImageFilter::BrightContrast(int brightness, int contrast) {
                     const uint8_t v = s[ptrdiff_t(a) * C + i];
                     res[i] = (C == 4 && i % 4 == 3) ? v : table[v];
                 }
-                px::detail::WritePixels<uint8_t, C>(res, count, d + ptrdiff_t(a) * dstBytes, dstBytes);
+                px::detail::WritePixels<uint8_t, C>(res, count, d + ptrdiff_t(a) * dstBytes,
+                                                    dstBytes);
             }
         });
     });

@@ -22,6 +22,7 @@
 #include "pxvision/filter/PxRankDetail.h"
 #include "pxvision/filter/PxRankHistogram.h"
 #include "pxvision/filter/PxRankKernels.h"
+#include "pxvision/image/PxCpu.h"
 #include "pxvision/image/PxDispatch.h"
 
 namespace {
@@ -44,7 +45,8 @@ T sampleAt(const CPxImage& img, int x, int y) {
 
 // The k-th sample (ascending) of a grey window given as distinct pixels with weights.
 template <class T>
-T plainGreyRank(const CPxImage& src, const std::vector<WindowPixel>& window, Rank rank, uint32_t k) {
+T plainGreyRank(const CPxImage& src, const std::vector<WindowPixel>& window, Rank rank,
+                uint32_t k) {
     if (rank != Rank::kMedian) {
         T best = sampleAt<T>(src, window[0].x, window[0].y);
         for (const WindowPixel& p : window) {
@@ -54,7 +56,8 @@ T plainGreyRank(const CPxImage& src, const std::vector<WindowPixel>& window, Ran
         return best;
     }
     uint64_t hist[256] = {};
-    for (const WindowPixel& p : window) hist[sampleAt<uint8_t>(src, p.x, p.y)] += uint64_t(p.wx) * uint64_t(p.wy);
+    for (const WindowPixel& p : window)
+        hist[sampleAt<uint8_t>(src, p.x, p.y)] += uint64_t(p.wx) * uint64_t(p.wy);
     uint64_t below = 0;
     int v = 0;
     while (below + hist[v] <= k) below += hist[v++];
@@ -66,8 +69,11 @@ T plainGreyRank(const CPxImage& src, const std::vector<WindowPixel>& window, Ran
 // equal luma the copies follow one another: the place r within that luma is found column by
 // column (r modulo one copy's count in the column that holds it), then row by row.
 template <int C>
-void plainColourRank(const CPxImage& src, const std::vector<WindowPixel>& window, uint32_t k, uint8_t* out) {
-    auto luma = [&](const WindowPixel& p) { return px::detail::Luma(src.GetLineData(p.y) + p.x * C); };
+void plainColourRank(const CPxImage& src, const std::vector<WindowPixel>& window, uint32_t k,
+                     uint8_t* out) {
+    auto luma = [&](const WindowPixel& p) {
+        return px::detail::Luma(src.GetLineData(p.y) + p.x * C);
+    };
     uint64_t hist[256] = {};
     for (const WindowPixel& p : window) hist[luma(p)] += uint64_t(p.wx) * uint64_t(p.wy);
     uint64_t r = k;
@@ -98,6 +104,27 @@ void plainColourRank(const CPxImage& src, const std::vector<WindowPixel>& window
     std::copy_n(src.GetLineData(pick->y) + pick->x * C, C, out);
 }
 
+// The one-row extremum kernel, baseline and built for AVX2 (flatten compiles the shared
+// kernels into the body); both give the same bytes.
+template <class Op, class T>
+void extremumRow(const CPxImage& src, int y, int x0, int x1, int n, T* out, T* work) {
+    px::ClampedExtremumRow<Op, 1, T>(src, y, x0, x1, n, out, work);
+}
+#if defined(__x86_64__) || defined(__i386__)
+template <class Op, class T>
+__attribute__((target("avx2"), flatten)) void extremumRowAvx2(const CPxImage& src, int y, int x0,
+                                                              int x1, int n, T* out, T* work) {
+    px::ClampedExtremumRow<Op, 1, T>(src, y, x0, x1, n, out, work);
+}
+#endif
+template <class Op, class T>
+auto pickExtremumRow() {
+#if defined(__x86_64__) || defined(__i386__)
+    if (px::UseAvx2()) return &extremumRowAvx2<Op, T>;
+#endif
+    return &extremumRow<Op, T>;
+}
+
 // Window sizes up to which the one-row kernel (column extrema four rows per pass, then along
 // the row) beats the strip form with its result plane.
 constexpr int kFusedExtremumSize = 9;
@@ -106,16 +133,18 @@ constexpr int kFusedExtremumSize = 9;
 template <class Op, class T>
 int greyExtremumRows(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n) {
     const int dstBytes = dst.GetByteCount();
+    const auto rowKernel = pickExtremumRow<Op, T>();
     return px::detail::FilterRows(src, dst, spans, mark, [&](int y, int x0, int x1) {
         thread_local std::vector<T> work, out;
         work.resize(size_t(5) * size_t(x1 - x0 + 2 * n));
         out.resize(size_t(x1 - x0));
         if (dstBytes == int(sizeof(T))) {  // D takes the samples as they are
-            px::ClampedExtremumRow<Op, 1, T>(src, y, x0, x1, n, px::RowPtr<T>(dst, y) + x0, work.data());
+            rowKernel(src, y, x0, x1, n, px::RowPtr<T>(dst, y) + x0, work.data());
             return;
         }
-        px::ClampedExtremumRow<Op, 1, T>(src, y, x0, x1, n, out.data(), work.data());
-        px::detail::WritePixels<T, 1>(out.data(), x1 - x0, dst.GetLineData(y) + ptrdiff_t(x0) * dstBytes, dstBytes);
+        rowKernel(src, y, x0, x1, n, out.data(), work.data());
+        px::detail::WritePixels<T, 1>(out.data(), x1 - x0,
+                                      dst.GetLineData(y) + ptrdiff_t(x0) * dstBytes, dstBytes);
     });
 }
 
@@ -127,9 +156,11 @@ int greyExtremum(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_
                                   : greyExtremumRows<px::MinOp, T>(src, dst, spans, mark, n);
     ResultPlane<T, 1> plane(spans.Bounds());
     if (rank == Rank::kMax)
-        px::ClampedExtremumRect<px::MaxOp, 1, T>(src, plane.rect, n, plane.data.data(), plane.stride);
+        px::ClampedExtremumRect<px::MaxOp, 1, T>(src, plane.rect, n, plane.data.data(),
+                                                 plane.stride);
     else
-        px::ClampedExtremumRect<px::MinOp, 1, T>(src, plane.rect, n, plane.data.data(), plane.stride);
+        px::ClampedExtremumRect<px::MinOp, 1, T>(src, plane.rect, n, plane.data.data(),
+                                                 plane.stride);
     return px::detail::WritePlane(src, dst, spans, mark, plane);
 }
 
@@ -172,8 +203,9 @@ inline uint8_t med3(uint8_t a, uint8_t b, uint8_t c) {
 
 // lo, mid, hi := the sorted samples a, b, c of each column (disjoint arrays: the loop
 // vectorises).
-void sortColumns(const uint8_t* __restrict a, const uint8_t* __restrict b, const uint8_t* __restrict c,
-                 uint8_t* __restrict lo, uint8_t* __restrict mid, uint8_t* __restrict hi, int len) {
+void sortColumns(const uint8_t* __restrict a, const uint8_t* __restrict b,
+                 const uint8_t* __restrict c, uint8_t* __restrict lo, uint8_t* __restrict mid,
+                 uint8_t* __restrict hi, int len) {
     for (int i = 0; i < len; ++i) {
         const uint8_t l = lesser(a[i], b[i]), h = greater(a[i], b[i]);
         lo[i] = lesser(l, c[i]);
@@ -183,8 +215,8 @@ void sortColumns(const uint8_t* __restrict a, const uint8_t* __restrict b, const
 }
 
 // out[i] := the median of the nine samples of columns i .. i + 2 from their sorted triples.
-void medianOfColumns(const uint8_t* __restrict lo, const uint8_t* __restrict mid, const uint8_t* __restrict hi,
-                     uint8_t* __restrict out, int count) {
+void medianOfColumns(const uint8_t* __restrict lo, const uint8_t* __restrict mid,
+                     const uint8_t* __restrict hi, uint8_t* __restrict out, int count) {
     for (int i = 0; i < count; ++i) {
         const uint8_t maxLo = greater(greater(lo[i], lo[i + 1]), lo[i + 2]);
         const uint8_t minHi = lesser(lesser(hi[i], hi[i + 1]), hi[i + 2]);
@@ -192,12 +224,32 @@ void medianOfColumns(const uint8_t* __restrict lo, const uint8_t* __restrict mid
     }
 }
 
+// Both network steps, baseline and built for AVX2.
+void medianNetwork(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* lo, uint8_t* mid,
+                   uint8_t* hi, uint8_t* out, int count) {
+    sortColumns(a, b, c, lo, mid, hi, count + 2);
+    medianOfColumns(lo, mid, hi, out, count);
+}
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"), flatten)) void medianNetworkAvx2(const uint8_t* a, const uint8_t* b,
+                                                                const uint8_t* c, uint8_t* lo,
+                                                                uint8_t* mid, uint8_t* hi,
+                                                                uint8_t* out, int count) {
+    sortColumns(a, b, c, lo, mid, hi, count + 2);
+    medianOfColumns(lo, mid, hi, out, count);
+}
+#endif
+
 // The 3 x 3 median of a row by a selection network: each padded column's three samples are
 // sorted (low, middle, high); the median of the nine is then the median of the largest low,
 // the median middle and the smallest high of the three columns. Branch-free byte minima and
 // maxima along the row, fused into the row loop.
 int greyMedian3(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark) {
     const int width = src.Width(), height = src.Height(), dstBytes = dst.GetByteCount();
+    auto network = &medianNetwork;
+#if defined(__x86_64__) || defined(__i386__)
+    if (px::UseAvx2()) network = &medianNetworkAvx2;
+#endif
     return px::detail::FilterRows(src, dst, spans, mark, [&](int y, int x0, int x1) {
         const int count = x1 - x0, len = count + 2;
         thread_local std::vector<uint8_t> buf;
@@ -205,7 +257,8 @@ int greyMedian3(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t
         uint8_t *lo = buf.data(), *mid = lo + len, *hi = mid + len, *pad = hi + len;
         // D's own row when it takes the bytes as they are.
         uint8_t* out = dstBytes == 1 ? dst.GetLineData(y) + x0 : pad + 3 * len;
-        const uint8_t* rows[3] = {src.GetLineData(px::ClampIndex(y - 1, height)), src.GetLineData(y),
+        const uint8_t* rows[3] = {src.GetLineData(px::ClampIndex(y - 1, height)),
+                                  src.GetLineData(y),
                                   src.GetLineData(px::ClampIndex(y + 1, height))};
         const uint8_t* cols[3];
         for (int k = 0; k < 3; ++k) {
@@ -217,10 +270,10 @@ int greyMedian3(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t
             }
         }
         const uint8_t *a = cols[0], *b = cols[1], *c = cols[2];
-        sortColumns(a, b, c, lo, mid, hi, len);
-        medianOfColumns(lo, mid, hi, out, count);
+        network(a, b, c, lo, mid, hi, out, count);
         if (dstBytes != 1)
-            px::detail::WritePixels<uint8_t, 1>(out, count, dst.GetLineData(y) + ptrdiff_t(x0) * dstBytes, dstBytes);
+            px::detail::WritePixels<uint8_t, 1>(
+                out, count, dst.GetLineData(y) + ptrdiff_t(x0) * dstBytes, dstBytes);
     });
 }
 
@@ -232,7 +285,8 @@ void greyMedianStrips(const CPxImage& src, const std::vector<const uint8_t*>& ro
     px::detail::ForEachStrip(r, histogramStripRows(n, src.Height()), int64_t(r.right - r.left) * 32,
                              [&](int y0, int y1) {
                                  forEachTile(r, [&](const CRect& tile) {
-                                     px::detail::RankHistogram<Count> hist(rows.data(), src.Width(), src.Height(), tile, n);
+                                     px::detail::RankHistogram<Count> hist(rows.data(), src.Width(),
+                                                                           src.Height(), tile, n);
                                      hist.Run(y0, y1, k, [&](int x, int y, int v, uint32_t) {
                                          plane.Row(y)[x - r.left] = static_cast<uint8_t>(v);
                                      });
@@ -266,17 +320,19 @@ CPxImage lumaPlane(const CPxImage& src) {
 }
 
 template <class Count, int C>
-void colourRankStrips(const CPxImage& src, const std::vector<const uint8_t*>& rows, int n, uint32_t k,
-                      ResultPlane<uint8_t, C>& plane) {
+void colourRankStrips(const CPxImage& src, const std::vector<const uint8_t*>& rows, int n,
+                      uint32_t k, ResultPlane<uint8_t, C>& plane) {
     const CRect& r = plane.rect;
     px::detail::ForEachStrip(r, histogramStripRows(n, src.Height()), int64_t(r.right - r.left) * 64,
                              [&](int y0, int y1) {
                                  forEachTile(r, [&](const CRect& tile) {
-                                     px::detail::RankHistogram<Count> hist(rows.data(), src.Width(), src.Height(), tile, n);
+                                     px::detail::RankHistogram<Count> hist(rows.data(), src.Width(),
+                                                                           src.Height(), tile, n);
                                      hist.Run(y0, y1, k, [&](int x, int y, int v, uint32_t place) {
                                          int px = x, py = y;
                                          hist.PickTiedPixel(x, y, v, place, px, py);
-                                         std::copy_n(src.GetLineData(py) + px * C, C, plane.Row(y) + (x - r.left) * C);
+                                         std::copy_n(src.GetLineData(py) + px * C, C,
+                                                     plane.Row(y) + (x - r.left) * C);
                                      });
                                  });
                              });
@@ -297,17 +353,18 @@ int colourRank(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t 
 
 // The plain window loop of a rank operation (in place).
 template <class Tag>
-int plainRank(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n, Rank rank) {
+int plainRank(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n,
+              Rank rank) {
     using T = typename Tag::Sample;
     constexpr int C = Tag::kChannels;
     const uint32_t k = rankIndex(rank, n);
-    return px::detail::PlainWindowRows<T, C>(src, dst, spans, mark, n,
-                                            [&](std::vector<WindowPixel>& window, int, int, T* res) {
-                                                if constexpr (C == 1)
-                                                    res[0] = plainGreyRank<T>(src, window, rank, k);
-                                                else
-                                                    plainColourRank<C>(src, window, k, res);
-                                            });
+    return px::detail::PlainWindowRows<T, C>(
+        src, dst, spans, mark, n, [&](std::vector<WindowPixel>& window, int, int, T* res) {
+            if constexpr (C == 1)
+                res[0] = plainGreyRank<T>(src, window, rank, k);
+            else
+                plainColourRank<C>(src, window, k, res);
+        });
 }
 
 // One rank operation over the accepted formats (grey 16-bit only for Max).
@@ -335,16 +392,16 @@ int runRank(CPxImage* srcImage, CPxImage* dstImage, int fits, const px::AOISpans
 }  // namespace
 
 int CPxImageFilter::Max(int size) {
-    return runRank(m_pSrcImage, m_pDstImage, CheckDstFits(), GetAOISpans(), m_rectAOI.Height(), size,
-                   Rank::kMax);
+    return runRank(m_pSrcImage, m_pDstImage, CheckDstFits(), GetAOISpans(), m_rectAOI.Height(),
+                   size, Rank::kMax);
 }
 
 int CPxImageFilter::Min(int size) {
-    return runRank(m_pSrcImage, m_pDstImage, CheckDstFits(), GetAOISpans(), m_rectAOI.Height(), size,
-                   Rank::kMin);
+    return runRank(m_pSrcImage, m_pDstImage, CheckDstFits(), GetAOISpans(), m_rectAOI.Height(),
+                   size, Rank::kMin);
 }
 
 int CPxImageFilter::Median(int size) {
-    return runRank(m_pSrcImage, m_pDstImage, CheckDstFits(), GetAOISpans(), m_rectAOI.Height(), size,
-                   Rank::kMedian);
+    return runRank(m_pSrcImage, m_pDstImage, CheckDstFits(), GetAOISpans(), m_rectAOI.Height(),
+                   size, Rank::kMedian);
 }

@@ -4,13 +4,13 @@
 //   - Mean and Variance: running sums of v and v^2 (64-bit, so 16-bit windows of up to 46340^2
 //     samples cannot overflow; 32-bit for 8-bit grey windows up to 256 x 256, where they are
 //     exact, with quotients by an exact multiply-and-shift; 8-bit means of windows up to 8 x 8
-//     in 16 bits, fused into the row loop): along each row the window sum moves by one sample in and one
-//     out, down the strip the column sums by one row sum in and one out. With m = floor(S1 / N)
-//     the variance numerator is sum (v - m)^2 = S2 - m (2 S1 - N m), formed modulo 2^64, which
-//     is exact since the true value is below 2^63. Quotients are taken in double precision:
-//     every dividend here is below 2^53 and every quotient below 2^17, so floor(a / N) of the
-//     correctly rounded quotient is the exact integer quotient (the gap to the next integer,
-//     at least 1 / N >= 2^-31, is wider than the rounding error).
+//     in 16 bits, fused into the row loop, PxImageFilterMean8.cpp): along each row the window sum
+//     moves by one sample in and one out, down the strip the column sums by one row sum in and one
+//     out. With m = floor(S1 / N) the variance numerator is sum (v - m)^2 = S2 - m (2 S1 - N m),
+//     formed modulo 2^64, which is exact since the true value is below 2^63. Quotients are taken in
+//     double precision: every dividend here is below 2^53 and every quotient below 2^17, so floor(a
+//     / N) of the correctly rounded quotient is the exact integer quotient (the gap to the next
+//     integer, at least 1 / N >= 2^-31, is wider than the rounding error).
 //   - VarianceS and Diff: the plain loop over the window (no exact running form).
 //   - DiffMax: max(c - min, max - c), with the window's extremes from the separable max/min
 //     kernels (skipping neighbours outside the image leaves the same extremes as clamping them).
@@ -47,15 +47,17 @@ inline uint64_t varianceOf(uint64_t s1, uint64_t s2, uint64_t count, double d, u
 // Sliding window sums along one row: s1[i * C + c] (and s2) for the output columns left ..
 // right - 1, channel c, with clamped columns.
 template <class T, int C, bool Squares>
-void rowSums(const T* row, int width, int left, int right, px::Window win, uint64_t* s1, uint64_t* s2) {
+void rowSums(const T* row, int width, int left, int right, px::Window win, uint64_t* s1,
+             uint64_t* s2) {
     uint64_t a[C] = {}, b[C] = {};
-    px::detail::ForClampedRange(int64_t(left) + win.lo, int64_t(left) + win.hi, width, [&](int x, int64_t m) {
-        for (int c = 0; c < C; ++c) {
-            const uint64_t v = row[x * C + c];
-            a[c] += v * uint64_t(m);
-            if constexpr (Squares) b[c] += v * v * uint64_t(m);
-        }
-    });
+    px::detail::ForClampedRange(int64_t(left) + win.lo, int64_t(left) + win.hi, width,
+                                [&](int x, int64_t m) {
+                                    for (int c = 0; c < C; ++c) {
+                                        const uint64_t v = row[x * C + c];
+                                        a[c] += v * uint64_t(m);
+                                        if constexpr (Squares) b[c] += v * v * uint64_t(m);
+                                    }
+                                });
     for (int x = left; x < right; ++x) {
         if (x > left) {
             const T* in = row + px::ClampIndex(x + win.hi, width) * C;
@@ -82,17 +84,20 @@ void windowSums(const CPxImage& src, const CRect& r, px::Window win, int y0, int
     std::vector<uint64_t> col1(len, 0), col2(Squares ? len : 0, 0);
     std::vector<uint64_t> in1(len), in2(Squares ? len : 0), out1(len), out2(Squares ? len : 0);
     auto sumsOf = [&](int y, std::vector<uint64_t>& a, std::vector<uint64_t>& b) {
-        rowSums<T, C, Squares>(px::RowPtr<T>(src, y), width, r.left, r.right, win, a.data(), b.data());
+        rowSums<T, C, Squares>(px::RowPtr<T>(src, y), width, r.left, r.right, win, a.data(),
+                               b.data());
     };
-    px::detail::ForClampedRange(int64_t(y0) + win.lo, int64_t(y0) + win.hi, height, [&](int y, int64_t m) {
-        sumsOf(y, in1, in2);
-        for (size_t i = 0; i < len; ++i) {
-            col1[i] += in1[i] * uint64_t(m);
-            if constexpr (Squares) col2[i] += in2[i] * uint64_t(m);
-        }
-    });
+    px::detail::ForClampedRange(int64_t(y0) + win.lo, int64_t(y0) + win.hi, height,
+                                [&](int y, int64_t m) {
+                                    sumsOf(y, in1, in2);
+                                    for (size_t i = 0; i < len; ++i) {
+                                        col1[i] += in1[i] * uint64_t(m);
+                                        if constexpr (Squares) col2[i] += in2[i] * uint64_t(m);
+                                    }
+                                });
     for (int y = y0; y < y1; ++y) {
-        const int rin = px::ClampIndex(y + win.hi, height), rout = px::ClampIndex(y - 1 + win.lo, height);
+        const int rin = px::ClampIndex(y + win.hi, height),
+                  rout = px::ClampIndex(y - 1 + win.lo, height);
         if (y > y0 && rin != rout) {
             sumsOf(rin, in1, in2);
             sumsOf(rout, out1, out2);
@@ -113,8 +118,9 @@ struct ExactDivider {
     uint32_t m = 0;  // 32 bits, so that a * m is one widening multiplication (vectorisable)
     int k = 0;
     bool Init(uint64_t d, uint64_t bound) {
-        const unsigned __int128 product = static_cast<unsigned __int128>(bound) * d;
-        while (k < 63 && (static_cast<unsigned __int128>(1) << k) <= product) ++k;
+        if (bound >= (uint64_t(1) << 32) || d >= (uint64_t(1) << 32)) return false;
+        const uint64_t product = bound * d;  // below 2^64
+        while (k < 63 && (uint64_t(1) << k) <= product) ++k;
         if (k >= 63) return false;
         const uint64_t magic = ((uint64_t(1) << k) + d - 1) / d;
         m = static_cast<uint32_t>(magic);
@@ -140,8 +146,8 @@ void slidingSums(const uint32_t* __restrict in, int count, int n, uint32_t* __re
 
 // col[c] += in[c] (and col2 += in^2) minus the same of out, for the columns of a row range.
 template <bool Squares>
-void moveColumns(const uint8_t* __restrict in, const uint8_t* __restrict out, int count, uint32_t* __restrict col1,
-                 uint32_t* __restrict col2) {
+void moveColumns(const uint8_t* __restrict in, const uint8_t* __restrict out, int count,
+                 uint32_t* __restrict col1, uint32_t* __restrict col2) {
     for (int c = 0; c < count; ++c) {
         const uint32_t a = in[c], b = out[c];
         col1[c] += a - b;
@@ -155,26 +161,31 @@ void moveColumns(const uint8_t* __restrict in, const uint8_t* __restrict out, in
 template <bool Squares, class Emit>
 void boxSums8(const CPxImage& src, const CRect& r, px::Window win, int y0, int y1, Emit&& emit) {
     const int width = src.Width(), height = src.Height(), cols = r.right - r.left, n = win.Size();
-    const int ca = px::ClampIndex(r.left + win.lo, width), cb = px::ClampIndex(r.right - 1 + win.hi, width);
+    const int ca = px::ClampIndex(r.left + win.lo, width),
+              cb = px::ClampIndex(r.right - 1 + win.hi, width);
     const int ncol = cb - ca + 1, padLen = cols + n - 1;
-    std::vector<uint32_t> col1(static_cast<size_t>(ncol), 0), col2(col1), pad(static_cast<size_t>(padLen));
+    std::vector<uint32_t> col1(static_cast<size_t>(ncol), 0), col2(col1),
+        pad(static_cast<size_t>(padLen));
     std::vector<uint32_t> s1(static_cast<size_t>(cols)), s2(s1);
-    px::detail::ForClampedRange(int64_t(y0) + win.lo, int64_t(y0) + win.hi, height, [&](int y, int64_t m) {
-        const uint8_t* row = src.GetLineData(y) + ca;
-        for (int c = 0; c < ncol; ++c) {
-            col1[size_t(c)] += uint32_t(m) * row[c];
-            if constexpr (Squares) col2[size_t(c)] += uint32_t(m) * row[c] * row[c];
-        }
-    });
+    px::detail::ForClampedRange(int64_t(y0) + win.lo, int64_t(y0) + win.hi, height,
+                                [&](int y, int64_t m) {
+                                    const uint8_t* row = src.GetLineData(y) + ca;
+                                    for (int c = 0; c < ncol; ++c) {
+                                        col1[size_t(c)] += uint32_t(m) * row[c];
+                                        if constexpr (Squares)
+                                            col2[size_t(c)] += uint32_t(m) * row[c] * row[c];
+                                    }
+                                });
     auto alongRow = [&](const std::vector<uint32_t>& col, std::vector<uint32_t>& out) {
         px::PadSegment<1>(col.data(), ncol, r.left + win.lo - ca, padLen, pad.data());
         slidingSums(pad.data(), cols, n, out.data());
     };
     for (int y = y0; y < y1; ++y) {
-        const int rin = px::ClampIndex(y + win.hi, height), rout = px::ClampIndex(y - 1 + win.lo, height);
+        const int rin = px::ClampIndex(y + win.hi, height),
+                  rout = px::ClampIndex(y - 1 + win.lo, height);
         if (y > y0 && rin != rout)
-            moveColumns<Squares>(src.GetLineData(rin) + ca, src.GetLineData(rout) + ca, ncol, col1.data(),
-                                 col2.data());
+            moveColumns<Squares>(src.GetLineData(rin) + ca, src.GetLineData(rout) + ca, ncol,
+                                 col1.data(), col2.data());
         alongRow(col1, s1);
         if constexpr (Squares) alongRow(col2, s2);
         emit(y, s1.data(), s2.data());
@@ -186,128 +197,63 @@ void boxSums8(const CPxImage& src, const CRect& r, px::Window win, int y0, int y
 bool boxStat8(CPxImage& src, const CRect& r, int n, bool variance, ResultPlane<uint8_t, 1>& plane) {
     const uint32_t count = uint32_t(n) * uint32_t(n);
     ExactDivider byCount, byCount2;
-    if (n > 256 || !byCount.Init(count, 255ull * count) || !byCount2.Init(count, 256ull * count)) return false;
-    const px::Window win = px::WindowOffsets(n);
-    px::detail::ForEachStrip(r, std::max(64, 2 * std::min(n, src.Height())), int64_t(r.right - r.left) * 8,
-                             [&](int y0, int y1) {
-        const int cols = r.right - r.left;
-        if (!variance) {
-            boxSums8<false>(src, r, win, y0, y1, [&](int y, const uint32_t* s1, const uint32_t*) {
-                uint8_t* out = plane.Row(y);
-                for (int i = 0; i < cols; ++i) out[i] = static_cast<uint8_t>(byCount(s1[i]));
-            });
-            return;
-        }
-        boxSums8<true>(src, r, win, y0, y1, [&](int y, const uint32_t* s1, const uint32_t* s2) {
-            uint8_t* out = plane.Row(y);
-            for (int i = 0; i < cols; ++i) {
-                const uint32_t m = byCount(s1[i]);
-                const uint32_t num = s2[i] - m * (2 * s1[i] - count * m);  // exact modulo 2^32
-                out[i] = num >= 256 * count ? uint8_t(255) : static_cast<uint8_t>(byCount2(num));
-            }
-        });
-    });
-    return true;
-}
-
-// The largest window the fused 8-bit mean takes: its sums (at most 255 * 64) fit 16 bits and
-// its quotients a 16-bit multiplier.
-constexpr int kFusedMeanSize = 8;
-
-// floor(s / d) = ((s * m) >> 16) >> shift for every s up to bound, with a 16-bit m: the exact
-// divider of ExactDivider with k = 16 + shift (bound * d < 2^k, m = ceil(2^k / d) < 2^16).
-struct ShortDivider {
-    uint32_t m = 0;
-    int shift = 0;
-    bool Init(uint32_t d, uint32_t bound) {
-        for (int k = 16; k < 32; ++k) {
-            const uint64_t magic = ((uint64_t(1) << k) + d - 1) / d;
-            if (uint64_t(bound) * d < (uint64_t(1) << k) && magic < 65536) {
-                m = static_cast<uint32_t>(magic);
-                shift = k - 16;
-                return true;
-            }
-        }
+    if (n > 256 || !byCount.Init(count, 255ull * count) || !byCount2.Init(count, 256ull * count))
         return false;
-    }
-};
-
-// out[i] := floor(s[i] / d) through the divider (a vectorisable high-half multiplication).
-void divideSums(const uint16_t* __restrict s, int count, ShortDivider div, uint8_t* __restrict out) {
-    for (int i = 0; i < count; ++i)
-        out[i] = static_cast<uint8_t>(static_cast<uint16_t>((uint32_t(s[i]) * div.m) >> 16) >> div.shift);
-}
-
-// col[c] := sum of rows[k][c] over k < n (16-bit sums of bytes).
-void columnSums(const uint8_t* const* rows, int n, int count, uint16_t* __restrict col) {
-    const uint8_t* __restrict first = rows[0];
-    for (int c = 0; c < count; ++c) col[c] = first[c];
-    for (int k = 1; k < n; ++k) {
-        const uint8_t* __restrict row = rows[k];
-        for (int c = 0; c < count; ++c) col[c] = static_cast<uint16_t>(col[c] + row[c]);
-    }
-}
-
-// out[i] := in[i] + ... + in[i + n - 1] (16 bits).
-void shiftedSums(const uint16_t* __restrict in, int count, int n, uint16_t* __restrict out) {
-    for (int i = 0; i < count; ++i) out[i] = in[i];
-    for (int k = 1; k < n; ++k)
-        for (int i = 0; i < count; ++i) out[i] = static_cast<uint16_t>(out[i] + in[i + k]);
-}
-
-// The mean of small windows on 8-bit grey images fused into the row loop: the window's rows
-// summed per column, then along the row, then divided; no state between rows.
-int meanRows8(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n, ShortDivider div) {
-    const int width = src.Width(), height = src.Height(), dstBytes = dst.GetByteCount();
     const px::Window win = px::WindowOffsets(n);
-    return px::detail::FilterRows(src, dst, spans, mark, [&](int y, int x0, int x1) {
-        const int ca = px::ClampIndex(x0 + win.lo, width), cb = px::ClampIndex(x1 - 1 + win.hi, width);
-        const int count = x1 - x0, ncol = cb - ca + 1, padLen = count + n - 1;
-        thread_local std::vector<uint16_t> buf;
-        thread_local std::vector<uint8_t> bytes;
-        buf.resize(size_t(ncol + padLen + count));
-        bytes.resize(size_t(count));
-        uint16_t *col = buf.data(), *pad = col + ncol, *sums = pad + padLen;
-        const uint8_t* rows[kFusedMeanSize];
-        for (int k = 0; k < n; ++k) rows[k] = src.GetLineData(px::ClampIndex(y + win.lo + k, height)) + ca;
-        columnSums(rows, n, ncol, col);
-        const uint16_t* seq = col;
-        if (ca != x0 + win.lo || cb != x1 - 1 + win.hi) {
-            px::PadSegment<1>(col, ncol, x0 + win.lo - ca, padLen, pad);
-            seq = pad;
-        }
-        shiftedSums(seq, count, n, sums);
-        uint8_t* out = dstBytes == 1 ? dst.GetLineData(y) + x0 : bytes.data();
-        divideSums(sums, count, div, out);
-        if (dstBytes != 1)
-            px::detail::WritePixels<uint8_t, 1>(out, count, dst.GetLineData(y) + ptrdiff_t(x0) * dstBytes, dstBytes);
-    });
+    px::detail::ForEachStrip(
+        r, std::max(64, 2 * std::min(n, src.Height())), int64_t(r.right - r.left) * 8,
+        [&](int y0, int y1) {
+            const int cols = r.right - r.left;
+            if (!variance) {
+                boxSums8<false>(src, r, win, y0, y1,
+                                [&](int y, const uint32_t* s1, const uint32_t*) {
+                                    uint8_t* out = plane.Row(y);
+                                    for (int i = 0; i < cols; ++i)
+                                        out[i] = static_cast<uint8_t>(byCount(s1[i]));
+                                });
+                return;
+            }
+            boxSums8<true>(src, r, win, y0, y1, [&](int y, const uint32_t* s1, const uint32_t* s2) {
+                uint8_t* out = plane.Row(y);
+                for (int i = 0; i < cols; ++i) {
+                    const uint32_t m = byCount(s1[i]);
+                    const uint32_t num = s2[i] - m * (2 * s1[i] - count * m);  // exact modulo 2^32
+                    out[i] =
+                        num >= 256 * count ? uint8_t(255) : static_cast<uint8_t>(byCount2(num));
+                }
+            });
+        });
+    return true;
 }
 
 // Mean of every pixel of the area's bounds into a plane, then written.
 template <class T, int C>
 int meanPlane(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n) {
     if constexpr (C == 1 && std::is_same_v<T, uint8_t>) {
-        ShortDivider div;
-        if (n <= kFusedMeanSize && div.Init(uint32_t(n * n), uint32_t(255 * n * n)))
-            return meanRows8(src, dst, spans, mark, n, div);
+        int result = 0;
+        if (px::detail::FusedMean8(src, dst, spans, mark, n, result)) return result;
     }
     ResultPlane<T, C> plane(spans.Bounds());
     const CRect& r = plane.rect;
     if constexpr (C == 1 && std::is_same_v<T, uint8_t>) {
-        if (boxStat8(src, r, n, false, plane)) return px::detail::WritePlane(src, dst, spans, mark, plane);
+        if (boxStat8(src, r, n, false, plane))
+            return px::detail::WritePlane(src, dst, spans, mark, plane);
     }
     const px::Window win = px::WindowOffsets(n);
     const double count = double(n) * n;
-    px::detail::ForEachStrip(r, std::max(64, 2 * std::min(n, src.Height())), int64_t(r.right - r.left) * C * 8,
-                             [&](int y0, int y1) {
-        windowSums<T, C, false>(src, r, win, y0, y1, [&](int y, const uint64_t* s1, const uint64_t*) {
-            T* out = plane.Row(y);
-            const T* centre = px::RowPtr<T>(src, y) + ptrdiff_t(r.left) * C;
-            for (ptrdiff_t i = 0; i < plane.stride; ++i)
-                out[i] = (C == 4 && i % 4 == 3) ? centre[i] : static_cast<T>(exactQuotient(s1[i], count));
+    px::detail::ForEachStrip(
+        r, std::max(64, 2 * std::min(n, src.Height())), int64_t(r.right - r.left) * C * 8,
+        [&](int y0, int y1) {
+            windowSums<T, C, false>(
+                src, r, win, y0, y1, [&](int y, const uint64_t* s1, const uint64_t*) {
+                    T* out = plane.Row(y);
+                    const T* centre = px::RowPtr<T>(src, y) + ptrdiff_t(r.left) * C;
+                    for (ptrdiff_t i = 0; i < plane.stride; ++i)
+                        out[i] = (C == 4 && i % 4 == 3)
+                                     ? centre[i]
+                                     : static_cast<T>(exactQuotient(s1[i], count));
+                });
         });
-    });
     return px::detail::WritePlane(src, dst, spans, mark, plane);
 }
 
@@ -316,20 +262,23 @@ int variancePlane(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32
     ResultPlane<T, 1> plane(spans.Bounds());
     const CRect& r = plane.rect;
     if constexpr (std::is_same_v<T, uint8_t>) {
-        if (boxStat8(src, r, n, true, plane)) return px::detail::WritePlane(src, dst, spans, mark, plane);
+        if (boxStat8(src, r, n, true, plane))
+            return px::detail::WritePlane(src, dst, spans, mark, plane);
     }
     const px::Window win = px::WindowOffsets(n);
     const uint64_t count = uint64_t(n) * uint64_t(n);
     const double d = double(count);
     constexpr uint64_t kMax = std::numeric_limits<T>::max();
-    px::detail::ForEachStrip(r, std::max(64, 2 * std::min(n, src.Height())), int64_t(r.right - r.left) * 12,
-                             [&](int y0, int y1) {
-        windowSums<T, 1, true>(src, r, win, y0, y1, [&](int y, const uint64_t* s1, const uint64_t* s2) {
-            T* out = plane.Row(y);
-            for (ptrdiff_t i = 0; i < plane.stride; ++i)
-                out[i] = static_cast<T>(varianceOf(s1[i], s2[i], count, d, kMax));
+    px::detail::ForEachStrip(
+        r, std::max(64, 2 * std::min(n, src.Height())), int64_t(r.right - r.left) * 12,
+        [&](int y0, int y1) {
+            windowSums<T, 1, true>(
+                src, r, win, y0, y1, [&](int y, const uint64_t* s1, const uint64_t* s2) {
+                    T* out = plane.Row(y);
+                    for (ptrdiff_t i = 0; i < plane.stride; ++i)
+                        out[i] = static_cast<T>(varianceOf(s1[i], s2[i], count, d, kMax));
+                });
         });
-    });
     return px::detail::WritePlane(src, dst, spans, mark, plane);
 }
 
@@ -337,7 +286,8 @@ int variancePlane(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32
 template <class T, int C>
 uint64_t windowSum(const CPxImage& src, const std::vector<WindowPixel>& window, int c) {
     uint64_t s = 0;
-    for (const WindowPixel& p : window) s += uint64_t(px::RowPtr<T>(src, p.y)[p.x * C + c]) * uint64_t(p.wx * p.wy);
+    for (const WindowPixel& p : window)
+        s += uint64_t(px::RowPtr<T>(src, p.y)[p.x * C + c]) * uint64_t(p.wx * p.wy);
     return s;
 }
 
@@ -345,34 +295,38 @@ enum class Stat { kMean, kVariance, kVarianceS };
 
 // The plain window loop of a statistic (in place; VarianceS always).
 template <class T, int C>
-int plainStat(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n, Stat stat) {
+int plainStat(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n,
+              Stat stat) {
     const uint64_t count = uint64_t(n) * uint64_t(n);
     const double d = double(count);
     constexpr uint64_t kMax = std::numeric_limits<T>::max();
-    return px::detail::PlainWindowRows<T, C>(src, dst, spans, mark, n,
-                                            [&](const std::vector<WindowPixel>& window, int x, int y, T* res) {
-        for (int c = 0; c < std::min(C, 3); ++c) {
-            const uint64_t s1 = windowSum<T, C>(src, window, c), m = exactQuotient(s1, d);
-            if (stat == Stat::kMean) {
-                res[c] = static_cast<T>(m);
-                continue;
+    return px::detail::PlainWindowRows<T, C>(
+        src, dst, spans, mark, n,
+        [&](const std::vector<WindowPixel>& window, int x, int y, T* res) {
+            for (int c = 0; c < std::min(C, 3); ++c) {
+                const uint64_t s1 = windowSum<T, C>(src, window, c), m = exactQuotient(s1, d);
+                if (stat == Stat::kMean) {
+                    res[c] = static_cast<T>(m);
+                    continue;
+                }
+                uint64_t s = 0;
+                for (const WindowPixel& p : window) {
+                    const int64_t v = int64_t(px::RowPtr<T>(src, p.y)[p.x * C + c]) - int64_t(m);
+                    s += uint64_t(stat == Stat::kVariance ? v * v : std::llabs(v)) *
+                         uint64_t(p.wx * p.wy);
+                }
+                res[c] = static_cast<T>(stat == Stat::kVariance
+                                            ? (s >= (kMax + 1) * count ? kMax : exactQuotient(s, d))
+                                            : std::min(s, kMax));
             }
-            uint64_t s = 0;
-            for (const WindowPixel& p : window) {
-                const int64_t v = int64_t(px::RowPtr<T>(src, p.y)[p.x * C + c]) - int64_t(m);
-                s += uint64_t(stat == Stat::kVariance ? v * v : std::llabs(v)) * uint64_t(p.wx * p.wy);
-            }
-            res[c] = static_cast<T>(stat == Stat::kVariance ? (s >= (kMax + 1) * count ? kMax : exactQuotient(s, d))
-                                                            : std::min(s, kMax));
-        }
-        if constexpr (C == 4) res[3] = px::RowPtr<T>(src, y)[x * C + 3];
-    });
+            if constexpr (C == 4) res[3] = px::RowPtr<T>(src, y)[x * C + 3];
+        });
 }
 
 // Diff (sum) or DiffMax (largest) of |c - v| over the in-image window, the plain loop.
 template <class T>
-int plainDiff(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n, bool largest,
-              uint32_t divisor) {
+int plainDiff(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark, int n,
+              bool largest, uint32_t divisor) {
     const px::Window win = px::WindowOffsets(n);
     const int width = src.Width(), height = src.Height(), dstBytes = dst.GetByteCount();
     constexpr uint64_t kMax = std::numeric_limits<T>::max();
@@ -391,7 +345,8 @@ int plainDiff(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t m
             }
             if (!largest && divisor != 0) s /= divisor;
             const T res = static_cast<T>(std::min(s, kMax));
-            px::detail::WritePixels<T, 1>(&res, 1, dst.GetLineData(y) + ptrdiff_t(x) * dstBytes, dstBytes);
+            px::detail::WritePixels<T, 1>(&res, 1, dst.GetLineData(y) + ptrdiff_t(x) * dstBytes,
+                                          dstBytes);
         }
     });
 }
@@ -436,7 +391,8 @@ int CPxImageFilter::Variance(int size) {
     const int32_t mark = m_rectAOI.Height();
     return px::DispatchImage<PXDF_8U, PXDF_16U>(src, 0, [&](auto tag) {
         using T = typename decltype(tag)::Sample;
-        if (&src == &dst) return plainStat<T, 1>(src, dst, GetAOISpans(), mark, size, Stat::kVariance);
+        if (&src == &dst)
+            return plainStat<T, 1>(src, dst, GetAOISpans(), mark, size, Stat::kVariance);
         return variancePlane<T>(src, dst, GetAOISpans(), mark, size);
     });
 }
@@ -464,7 +420,8 @@ int CPxImageFilter::Diff(int size, int divisor) {
     const int32_t mark = m_rectAOI.Height();
     return px::DispatchImage<PXDF_8U, PXDF_16U>(src, 0, [&](auto tag) {
         using T = typename decltype(tag)::Sample;
-        return plainDiff<T>(src, dst, GetAOISpans(), mark, size, false, static_cast<uint32_t>(divisor));
+        return plainDiff<T>(src, dst, GetAOISpans(), mark, size, false,
+                            static_cast<uint32_t>(divisor));
     });
 }
 

@@ -93,8 +93,8 @@ int WritePlane(CPxImage& src, CPxImage& dst, const AOISpans& spans, int32_t mark
                const ResultPlane<T, C>& plane) {
     const int dstBytes = dst.GetByteCount();
     return FilterRows(src, dst, spans, mark, [&](int y, int x0, int x1) {
-        WritePixels<T, C>(plane.At(x0, y), x1 - x0, dst.GetLineData(y) + static_cast<ptrdiff_t>(x0) * dstBytes,
-                          dstBytes);
+        WritePixels<T, C>(plane.At(x0, y), x1 - x0,
+                          dst.GetLineData(y) + static_cast<ptrdiff_t>(x0) * dstBytes, dstBytes);
     });
 }
 
@@ -127,15 +127,16 @@ inline void GatherWindow(int x, int y, Window win, int width, int height,
                          std::vector<WindowPixel>& out) {
     out.clear();
     ForClampedRange(int64_t(x) + win.lo, int64_t(x) + win.hi, width, [&](int cx, int64_t mx) {
-        ForClampedRange(int64_t(y) + win.lo, int64_t(y) + win.hi, height,
-                        [&](int cy, int64_t my) { out.push_back({cx, cy, mx, my}); });
+        ForClampedRange(int64_t(y) + win.lo, int64_t(y) + win.hi, height, [&](int cy, int64_t my) {
+            out.push_back({cx, cy, mx, my});
+        });
     });
 }
 
 // The plain window loop (in place, and for operations without a faster exact form): for every
-// area pixel (in row order when S and D are one image, else rows on the worker pool), reduce(window, out)
-// computes the C-sample result from the distinct pixels of its clamped window (GatherWindow),
-// read from S as it is at that moment; the result is written at once. Returns 1.
+// area pixel (in row order when S and D are one image, else rows on the worker pool),
+// reduce(window, out) computes the C-sample result from the distinct pixels of its clamped window
+// (GatherWindow), read from S as it is at that moment; the result is written at once. Returns 1.
 template <class T, int C, class Reduce>
 int PlainWindowRows(CPxImage& src, CPxImage& dst, const AOISpans& spans, int32_t mark, int n,
                     Reduce&& reduce) {
@@ -152,6 +153,12 @@ int PlainWindowRows(CPxImage& src, CPxImage& dst, const AOISpans& spans, int32_t
         }
     });
 }
+
+// The mean of an 8-bit grey S for windows up to 8 x 8 fused into the row loop
+// (PxImageFilterMean8.cpp): true with result set when it ran, false (nothing done) for larger
+// windows or S and D one image.
+bool FusedMean8(CPxImage& src, CPxImage& dst, const AOISpans& spans, int32_t mark, int n,
+                int& result);
 
 }  // namespace detail
 }  // namespace px

@@ -44,7 +44,8 @@ inline void MoveBins(uint16_t* acc, const uint16_t* in, const uint16_t* out) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + h));
         const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + h));
         const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + h));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + h), _mm_sub_epi16(_mm_add_epi16(a, i), o));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + h),
+                         _mm_sub_epi16(_mm_add_epi16(a, i), o));
     }
 #else
     for (int j = 0; j < 16; ++j) acc[j] = static_cast<uint16_t>(acc[j] + in[j] - out[j]);
@@ -125,7 +126,9 @@ public:
     }
 
     // How many samples of value v column c (m_c0 .. m_c1) holds in the current window rows.
-    uint32_t ColumnCount(int c, int v) const { return m_fine[static_cast<size_t>(c - m_c0) * 256 + v]; }
+    uint32_t ColumnCount(int c, int v) const {
+        return m_fine[static_cast<size_t>(c - m_c0) * 256 + v];
+    }
 
     // The pixel (x', y') of the window around (x, y) that holds the r-th sample of value L in
     // the tie order (column by column, left to right, each column top to bottom).
@@ -133,28 +136,29 @@ public:
         bool found = false;
         px = x;
         py = y;
-        ForClampedRange(int64_t(x) + m_win.lo, int64_t(x) + m_win.hi, m_width, [&](int c, int64_t m) {
-            if (found) return;
-            const uint32_t count = ColumnCount(c, L);
-            const uint64_t total = uint64_t(count) * uint64_t(m);
-            if (r >= total) {
-                r -= static_cast<uint32_t>(total);
-                return;
-            }
-            // Repeated columns are identical: the place within one copy decides.
-            r %= count;
-            ForClampedRange(int64_t(y) + m_win.lo, int64_t(y) + m_win.hi, m_height,
-                            [&](int ry, int64_t my) {
-                                if (found || m_rows[ry][c] != L) return;
-                                if (r < my) {
-                                    found = true;
-                                    px = c;
-                                    py = ry;
-                                } else {
-                                    r -= static_cast<uint32_t>(my);
-                                }
-                            });
-        });
+        ForClampedRange(int64_t(x) + m_win.lo, int64_t(x) + m_win.hi, m_width,
+                        [&](int c, int64_t m) {
+                            if (found) return;
+                            const uint32_t count = ColumnCount(c, L);
+                            const uint64_t total = uint64_t(count) * uint64_t(m);
+                            if (r >= total) {
+                                r -= static_cast<uint32_t>(total);
+                                return;
+                            }
+                            // Repeated columns are identical: the place within one copy decides.
+                            r %= count;
+                            ForClampedRange(int64_t(y) + m_win.lo, int64_t(y) + m_win.hi, m_height,
+                                            [&](int ry, int64_t my) {
+                                                if (found || m_rows[ry][c] != L) return;
+                                                if (r < my) {
+                                                    found = true;
+                                                    px = c;
+                                                    py = ry;
+                                                } else {
+                                                    r -= static_cast<uint32_t>(my);
+                                                }
+                                            });
+                        });
     }
 
 private:
@@ -164,18 +168,20 @@ private:
     void initColumns(int y) {
         std::fill(m_fine.begin(), m_fine.end(), uint16_t(0));
         std::fill(m_coarse.begin(), m_coarse.end(), uint16_t(0));
-        ForClampedRange(int64_t(y) + m_win.lo, int64_t(y) + m_win.hi, m_height, [&](int r, int64_t m) {
-            const uint8_t* row = m_rows[r];
-            for (int c = m_c0; c <= m_c1; ++c) {
-                fine(c)[row[c]] = static_cast<uint16_t>(fine(c)[row[c]] + m);
-                coarse(c)[row[c] >> 4] = static_cast<uint16_t>(coarse(c)[row[c] >> 4] + m);
-            }
-        });
+        ForClampedRange(
+            int64_t(y) + m_win.lo, int64_t(y) + m_win.hi, m_height, [&](int r, int64_t m) {
+                const uint8_t* row = m_rows[r];
+                for (int c = m_c0; c <= m_c1; ++c) {
+                    fine(c)[row[c]] = static_cast<uint16_t>(fine(c)[row[c]] + m);
+                    coarse(c)[row[c] >> 4] = static_cast<uint16_t>(coarse(c)[row[c] >> 4] + m);
+                }
+            });
     }
 
     // Column windows from row y - 1 to row y.
     void advanceColumns(int y) {
-        const int out = ClampIndex(y - 1 + m_win.lo, m_height), in = ClampIndex(y + m_win.hi, m_height);
+        const int out = ClampIndex(y - 1 + m_win.lo, m_height),
+                  in = ClampIndex(y + m_win.hi, m_height);
         if (out == in) return;
         const uint8_t *ro = m_rows[out], *ri = m_rows[in];
         for (int c = m_c0; c <= m_c1; ++c) {
@@ -191,10 +197,12 @@ private:
     void sweepRow(int y, uint32_t k, Emit& emit) {
         const int left = m_rect.left;
         std::fill(std::begin(m_kc), std::end(m_kc), Count(0));
-        ForClampedRange(int64_t(left) + m_win.lo, int64_t(left) + m_win.hi, m_width, [&](int c, int64_t m) {
-            const uint16_t* g = coarse(c);
-            for (int b = 0; b < 16; ++b) m_kc[b] = static_cast<Count>(m_kc[b] + g[b] * m);
-        });
+        ForClampedRange(int64_t(left) + m_win.lo, int64_t(left) + m_win.hi, m_width,
+                        [&](int c, int64_t m) {
+                            const uint16_t* g = coarse(c);
+                            for (int b = 0; b < 16; ++b)
+                                m_kc[b] = static_cast<Count>(m_kc[b] + g[b] * m);
+                        });
         std::fill(std::begin(m_last), std::end(m_last), kStale);
         for (int x = left; x < m_rect.right; ++x) {
             if (x > left) {
@@ -215,10 +223,12 @@ private:
         const int64_t distinct = std::min<int64_t>(m_win.Size(), m_width);
         if (last == kStale || (x - last) * 2 > distinct) {
             std::fill(kf, kf + 16, Count(0));
-            ForClampedRange(int64_t(x) + m_win.lo, int64_t(x) + m_win.hi, m_width, [&](int c, int64_t m) {
-                const uint16_t* f = fine(c) + b * 16;
-                for (int j = 0; j < 16; ++j) kf[j] = static_cast<Count>(kf[j] + f[j] * m);
-            });
+            ForClampedRange(int64_t(x) + m_win.lo, int64_t(x) + m_win.hi, m_width,
+                            [&](int c, int64_t m) {
+                                const uint16_t* f = fine(c) + b * 16;
+                                for (int j = 0; j < 16; ++j)
+                                    kf[j] = static_cast<Count>(kf[j] + f[j] * m);
+                            });
         } else {
             for (int64_t s = last + 1; s <= x; ++s) {
                 MoveBins(kf, fine(ClampIndex(static_cast<int>(s) + m_win.hi, m_width)) + b * 16,

@@ -250,20 +250,20 @@ void ClampedExtremumRow(const CPxImage& src, int y, int x0, int x1, int n, T* ou
     // The source columns the windows reach, their column extrema, then the padded sequence.
     const int ca = ClampIndex(x0 + wx.lo, width), cb = ClampIndex(x1 - 1 + wx.hi, width);
     const ptrdiff_t len = static_cast<ptrdiff_t>(cb - ca + 1) * C;
-    // Column extrema of up to four rows per pass, the running result one of the four after
-    // the first pass.
+    // Column extrema of up to kRankStreamSize rows per pass, the running result one of them
+    // after the first pass.
     T *column = work, *spare = work + len;
     auto sourceRow = [&](int dy) {
         return reinterpret_cast<const T*>(src.GetLineData(ClampIndex(y + dy, height))) +
                static_cast<ptrdiff_t>(ca) * C;
     };
-    const T* streams[kRankDirectSize];
+    const T* streams[kRankStreamSize];
     int dy = wy.lo;
-    const int first = std::min(wy.Size(), kRankDirectSize);
+    const int first = std::min(wy.Size(), kRankStreamSize);
     for (int k = 0; k < first; ++k) streams[k] = sourceRow(dy++);
     ExtremumOfStreams<Op>(streams, first, len, column);
     while (dy <= wy.hi) {
-        const int more = std::min(wy.hi - dy + 1, kRankDirectSize - 1);
+        const int more = std::min(wy.hi - dy + 1, kRankStreamSize - 1);
         streams[0] = column;
         for (int k = 1; k <= more; ++k) streams[k] = sourceRow(dy++);
         ExtremumOfStreams<Op>(streams, more + 1, len, spare);

@@ -14,7 +14,8 @@ namespace {
 
 cv::Mat TopDown(const CPxImage& img) {
     cv::Mat m(img.Height(), img.Width(), CV_8UC1);
-    for (int y = 0; y < img.Height(); ++y) std::memcpy(m.ptr(y), img.GetLineData(y), size_t(img.Width()));
+    for (int y = 0; y < img.Height(); ++y)
+        std::memcpy(m.ptr(y), img.GetLineData(y), size_t(img.Width()));
     return m;
 }
 
@@ -23,8 +24,9 @@ std::string FirstDifference(const CPxImage& ours, const cv::Mat& theirs, int mar
     for (int y = margin; y < ours.Height() - margin; ++y)
         for (int x = margin; x < ours.Width() - margin; ++x)
             if (ours.GetLineData(y)[x] != theirs.at<uint8_t>(y, x))
-                return "at (" + std::to_string(x) + ", " + std::to_string(y) + "): " +
-                       std::to_string(ours.GetLineData(y)[x]) + " vs " + std::to_string(theirs.at<uint8_t>(y, x));
+                return "at (" + std::to_string(x) + ", " + std::to_string(y) +
+                       "): " + std::to_string(ours.GetLineData(y)[x]) + " vs " +
+                       std::to_string(theirs.at<uint8_t>(y, x));
     return "";
 }
 
@@ -32,7 +34,8 @@ TEST(ImageFilterRankOpenCV, GreyMaxMinMedianEqualOpenCV) {
     CPxImage src = pxtest::RandomImage(PXCM_GRAY8, 203, 157, 5);
     // Runs of equal samples, as a real picture has, beside the noise.
     for (int y = 0; y < src.Height(); ++y)
-        for (int x = 0; x < src.Width() / 3; ++x) src.GetLineData(y)[x] = uint8_t((x / 9 + y / 7) * 23);
+        for (int x = 0; x < src.Width() / 3; ++x)
+            src.GetLineData(y)[x] = uint8_t((x / 9 + y / 7) * 23);
     const cv::Mat in = TopDown(src);
     for (int n : {2, 3, 4, 7, 16}) {
         const cv::Mat rect = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(n, n));

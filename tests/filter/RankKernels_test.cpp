@@ -1,6 +1,7 @@
 // The separable max/min kernels against the plain clamped window, for every window extent
-// (direct, doubling and van Herk forms, the whole-rectangle and the one-row kernels, windows wider and taller than the image), 8- and 16-bit
-// samples, one and several interleaved channels, and a sub-rectangle of the image.
+// (direct, doubling and van Herk forms, the whole-rectangle and the one-row kernels, windows wider
+// and taller than the image), 8- and 16-bit samples, one and several interleaved channels, and a
+// sub-rectangle of the image.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,7 +37,8 @@ void checkRect(PXT_ColorModel model, int w, int h, const CRect& r, int n) {
     std::vector<T> row(size_t(cols) * C), work(size_t(5) * (cols + 2 * n) * C);
     for (int y = r.top; y < r.bottom; ++y) {
         px::ClampedExtremumRow<Op, C, T>(src, y, r.left, r.right, n, row.data(), work.data());
-        ASSERT_TRUE(std::equal(row.begin(), row.end(), out.begin() + ptrdiff_t(y - r.top) * cols * C))
+        ASSERT_TRUE(
+            std::equal(row.begin(), row.end(), out.begin() + ptrdiff_t(y - r.top) * cols * C))
             << "row kernel, n " << n << " row " << y;
     }
     for (int y = r.top; y < r.bottom; ++y)

@@ -14,7 +14,17 @@
 
 namespace pxtest {
 
-enum class RankOp { kMax, kMin, kMedian, kMean, kVariance, kVarianceS, kDiff, kDiffMax, kBrightContrast };
+enum class RankOp {
+    kMax,
+    kMin,
+    kMedian,
+    kMean,
+    kVariance,
+    kVarianceS,
+    kDiff,
+    kDiffMax,
+    kBrightContrast
+};
 
 struct RankCase {
     RankOp op;
@@ -62,7 +72,8 @@ inline std::vector<uint8_t> OraclePixel(const CPxImage& cur, int x, int y, const
         for (int dx = lo; dx <= hi; ++dx)
             for (int dy = lo; dy <= hi; ++dy) {
                 if (x + dx < 0 || x + dx >= w || y + dy < 0 || y + dy >= h) continue;
-                const uint64_t d = uint64_t(std::llabs(centre - int64_t(GreyAt(cur, x + dx, y + dy))));
+                const uint64_t d =
+                    uint64_t(std::llabs(centre - int64_t(GreyAt(cur, x + dx, y + dy))));
                 s = c.op == RankOp::kDiff ? s + d : std::max(s, d);
             }
         if (c.op == RankOp::kDiff && c.b != 0) s /= uint32_t(c.b);
@@ -78,7 +89,8 @@ inline std::vector<uint8_t> OraclePixel(const CPxImage& cur, int x, int y, const
         const size_t k = c.op == RankOp::kMin ? 0 : (c.op == RankOp::kMax ? count - 1 : count / 2);
         if (colour) {
             std::stable_sort(win.begin(), win.end(), [&](auto p, auto q) {
-                return OracleLuma(cur.GetAt(p.first, p.second)) < OracleLuma(cur.GetAt(q.first, q.second));
+                return OracleLuma(cur.GetAt(p.first, p.second)) <
+                       OracleLuma(cur.GetAt(q.first, q.second));
             });
             std::memcpy(out.data(), cur.GetAt(win[k].first, win[k].second), size_t(bytes));
         } else {
@@ -105,7 +117,10 @@ inline std::vector<uint8_t> OraclePixel(const CPxImage& cur, int x, int y, const
             }
             r = std::min<uint64_t>(c.op == RankOp::kVariance ? s / count : s, maxv);
         }
-        if (colour) out[size_t(ch)] = uint8_t(r); else putGrey(r);
+        if (colour)
+            out[size_t(ch)] = uint8_t(r);
+        else
+            putGrey(r);
     }
     if (bytes == 4) out[3] = cur.GetAt(x, y)[3];
     return out;
@@ -121,7 +136,8 @@ inline void OracleRun(const CPxImage& src, CPxImage& dst, const CPxImage& mask, 
         for (int x = 0; x < src.Width(); ++x) {
             if (mask.GetAt(x, y)[0] == 0) continue;
             const std::vector<uint8_t> r = OraclePixel(cur, x, y, c);
-            for (int i = 0; i < bytes; ++i) dst.GetAt(x, y)[i] = i < int(r.size()) ? r[size_t(i)] : 0;
+            for (int i = 0; i < bytes; ++i)
+                dst.GetAt(x, y)[i] = i < int(r.size()) ? r[size_t(i)] : 0;
         }
 }
 
