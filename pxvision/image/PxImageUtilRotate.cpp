@@ -72,6 +72,7 @@ template <class Size>
 void turnRowPiece(CPxImage& dst, const CPxImage& src, int x0, int x1, int y, bool clockwise,
                   Size n) {
     const size_t bc = size_t(n);
+    if (x0 >= x1) return;  // x0 may be the row's end, with no source row to point at
     const int sx = clockwise ? y : src.Width() - 1 - y;
     const int sy = clockwise ? src.Height() - 1 - x0 : x0;
     const ptrdiff_t rowStep = src.Height() > 1 ? src.GetLineData(1) - src.GetLineData(0) : 0;
@@ -91,15 +92,82 @@ void turnRowPiece(CPxImage& dst, const CPxImage& src, int x0, int x1, int y, boo
     for (int k = 0; k < count; ++k, d += bc, s += step) std::memcpy(d, s, bc);
 }
 
+#if PX_HAVE_AVX2_TURNS
+// Shuffles of the 4 x 4 blocks of 3-byte pixels: m[cw][k][j] moves pixel p(j) of source piece k
+// (p(j) = j turning clockwise, 3 - j the other way) to pixel k of destination row j.
+struct TurnMasks3 {
+    alignas(16) uint8_t m[2][4][4][16];
+    TurnMasks3() {
+        for (int cw = 0; cw < 2; ++cw)
+            for (int k = 0; k < 4; ++k)
+                for (int j = 0; j < 4; ++j) {
+                    uint8_t* mask = m[cw][k][j];
+                    std::memset(mask, 0x80, 16);
+                    const int p = cw ? j : 3 - j;
+                    for (int c = 0; c < 3; ++c) mask[3 * k + c] = uint8_t(3 * p + c);
+                }
+    }
+};
+const TurnMasks3 kTurnMasks3;
+
+// Destination rows y .. y + 3, pixels x0 .. (the returned x) of a quarter turn of 3-byte pixels,
+// in 4 x 4 blocks: one 16-byte load from each of four source rows (the block's 12 bytes and 4
+// more, inside the row: turnBand checks it) and each destination row's 12 bytes put together by
+// four shuffles, stored as 8 + 4 bytes.
+__attribute__((target("avx2"))) int turnBlocks3Avx2(CPxImage& dst, const CPxImage& src, int x0,
+                                                    int x1, int y, bool clockwise) {
+    const int col = clockwise ? y : src.Width() - 4 - y;
+    const auto& m = kTurnMasks3.m[clockwise ? 1 : 0];
+    BYTE* rows[4];
+    for (int j = 0; j < 4; ++j) rows[j] = dst.GetLineData(y + j);
+    int x = x0;
+    for (; x + 4 <= x1; x += 4) {
+        __m128i r[4];
+        for (int k = 0; k < 4; ++k) {
+            const int sy = clockwise ? src.Height() - 1 - x - k : x + k;
+            r[k] = _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(src.GetLineData(sy) + 3 * size_t(col)));
+        }
+        for (int j = 0; j < 4; ++j) {
+            __m128i v =
+                _mm_shuffle_epi8(r[0], _mm_load_si128(reinterpret_cast<const __m128i*>(m[0][j])));
+            for (int k = 1; k < 4; ++k)
+                v = _mm_or_si128(
+                    v, _mm_shuffle_epi8(r[k],
+                                        _mm_load_si128(reinterpret_cast<const __m128i*>(m[k][j]))));
+            BYTE* d = rows[j] + 3 * size_t(x);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v);
+            const int tail = _mm_extract_epi32(v, 2);
+            std::memcpy(d + 8, &tail, 4);
+        }
+    }
+    return x;
+}
+#endif
+
 // The destination rows [ty, ty1) of a quarter turn (see quarterTurn), tile by tile; bc is the
 // pixel size (a compile-time constant for the usual sizes, so the pixel copies are fixed-size).
 template <class Size>
-void turnBand(CPxImage& dst, const CPxImage& src, int ty, int ty1, bool clockwise, Size n) {
+void turnBand(CPxImage& dst, const CPxImage& src, int ty, int ty1, bool clockwise, Size n,
+              bool avx2) {
     const size_t bc = size_t(n);
     const int dw = dst.Width();
     for (int tx = 0; tx < dw; tx += kTile) {
         const int tx1 = std::min(tx + kTile, dw);
         int y = ty;
+#if PX_HAVE_AVX2_TURNS
+        if (bc == 3 && avx2) {
+            // 4 x 4 blocks where the 16-byte loads of source columns col .. col + 5 stay inside
+            // the source rows (col = y turning clockwise, Ws - 4 - y the other way).
+            for (; y + 4 <= ty1; y += 4) {
+                const bool inside = clockwise ? y + 6 <= src.Width() : y >= 2;
+                const int x = inside ? turnBlocks3Avx2(dst, src, tx, tx1, y, clockwise) : tx;
+                for (int yy = y; yy < y + 4; ++yy) turnRowPiece(dst, src, x, tx1, yy, clockwise, n);
+            }
+        }
+#else
+        (void)avx2;
+#endif
 #if defined(__SSE2__)
         if (bc == 1) {
             // Whole 8 x 8 blocks in registers, the rest pixel by pixel.
@@ -120,11 +188,12 @@ void turnBand(CPxImage& dst, const CPxImage& src, int ty, int ty1, bool clockwis
 void quarterTurn(CPxImage& dst, const CPxImage& src, bool clockwise) {
     const int dw = dst.Width(), dh = dst.Height();
     const int bands = (dh + kTile - 1) / kTile;
+    const bool avx2 = px::UseAvx2();
     WithPixelSize(size_t(src.GetByteCount()), [&](auto n) {
         px::ParallelRows(0, bands, int64_t(kTile) * dw, [&](int band0, int band1) {
             for (int band = band0; band < band1; ++band) {
                 const int ty = band * kTile;
-                turnBand(dst, src, ty, std::min(ty + kTile, dh), clockwise, n);
+                turnBand(dst, src, ty, std::min(ty + kTile, dh), clockwise, n, avx2);
             }
         });
     });

@@ -39,7 +39,8 @@ TEST(ImageUtilRotate, RightAnglesAgreeWithThePerPixelMapping) {
     // Sizes around the 32-pixel tile, square and not, with the processor's best kernels and
     // the baseline ones (the vector row reversals step 32, 5 and 8 pixels: widths 33, 40, 70
     // end in every kind of remainder).
-    const CSize sizes[] = {CSize(1, 1),   CSize(7, 7), CSize(33, 33),
+    // 64 x 64: the last tile of every row ends in whole 4 x 4 and 8 x 8 blocks.
+    const CSize sizes[] = {CSize(1, 1),   CSize(7, 7), CSize(33, 33), CSize(64, 64),
                            CSize(70, 70), CSize(5, 3), CSize(40, 65)};
     for (bool baseline : {false, true})
         for (PXT_ColorModel model : kModels) {
