@@ -57,6 +57,14 @@ TEST_F(PxvDemoTest, EveryStagePassesItsChecksAndWritesItsPicture) {
     EXPECT_NE(m_out.find("Time per stage (ms): scene "), std::string::npos);
 }
 
+TEST_F(PxvDemoTest, SmallPicturesAreAQuarterOfTheSizeAndTheChecksStillPass) {
+    ASSERT_EQ(run("demo --small --out " + q("")), 0) << m_out << m_err;
+    ASSERT_EQ(run("info " + q("scene.png")), 0);
+    EXPECT_NE(m_out.find("256 x 192"), std::string::npos) << m_out;
+    ASSERT_EQ(run("info " + q("gauges.png")), 0);
+    EXPECT_NE(m_out.find("256 x 192"), std::string::npos) << m_out;
+}
+
 // Each change makes the named stage fail (others may fail too) and the demo exit with 1.
 struct Change {
     const char* change;
