@@ -22,11 +22,13 @@
 //   set before each row, the stop request (not cleared here) ends the loop between rows, the
 //   rows done so far are in D, and at the end, also when stopped or skipped, the row position
 //   := the AOI rectangle's height (the completion mark); result 1.
-//   Algorithm: separable van Herk / Gil-Werman passes (a row pass then a column pass; the cost
-//   does not grow with n), rows on the worker pool; same bytes with any thread count.
+//   Algorithm: separable passes, a column pass by van Herk / Gil-Werman (direct up to six
+//   rows) then a row pass by doubling windows (about log2 n vector passes), so the cost hardly
+//   grows with n; rows on the worker pool; same bytes with any thread count.
 //   In place (SetSingleImage, S and D one image): the rows run in order and later pixels see
 //   the results already written, exactly as in a plain pixel-by-pixel loop (computed as the
-//   running extremum that loop amounts to, on the calling thread).
+//   running extremum that loop amounts to, on the calling thread; its column extrema cost one
+//   operation per window row and sample, so that case grows with n).
 //
 // Open / Close
 //   Opening is erosion then dilation, closing dilation then erosion, with the same n, through a
