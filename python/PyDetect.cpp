@@ -30,7 +30,8 @@ std::vector<Line> hough(const py::handle& value, int theta, const py::object& ao
     UseAOI(image, aoi);
     CPxHoughTransform h(theta);
     if (!h.SetImage(image.get())) Refuse(Describe(*image) + " is too large for the transform");
-    Run({image.get(), true, int64_t(image->Width()) * image->Height() * 16}, progress,
+    // The transform reports no progress and takes no stop request: it runs to its end.
+    Run({image.get(), false, int64_t(image->Width()) * image->Height() * 16}, progress,
         [&] { h.DetectLine(); });
     std::vector<Line> lines;
     for (int i = 0; i < h.GetThetaRhoArray().GetSize(); ++i) {
@@ -104,7 +105,9 @@ void BindDetect(py::module_& m) {
 Straight lines of an 8-bit edge or binary picture by the Hough transform: every non-zero pixel
 of the area of interest votes with its value over theta directions covering 180 degrees. The
 strongest directions come first; within a direction the lines run in ascending rho. Each line
-carries its end points where it meets the edges of the area of interest.)");
+carries its end points where it meets the edges of the area of interest. The transform has no
+stop request: a Ctrl-C during it raises KeyboardInterrupt once it has ended, and progress
+reports only the end.)");
     py::class_<KMeansResult>(m, "KMeans", "Classes found by k-means.")
         .def_readonly("labels", &KMeansResult::labels, "int32 class of every item (row).")
         .def_readonly("centres", &KMeansResult::centres, "(classes, features) mean of each class.")
