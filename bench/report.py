@@ -25,7 +25,7 @@ import sys
 import tempfile
 
 SHORT_MIN_TIME = 0.02  # seconds per benchmark in the short run
-FULL_MIN_TIME = 0.3
+FULL_MIN_TIME = 0.1
 
 
 def processor_model():
@@ -254,6 +254,15 @@ def write_report(rows, silent, context, out, min_time, root, short):
         lines.append("| %s | %s | %s | %s | %s | %s | %s |" % (
             name, r["size"], r["format"], r["threads"], fmt_num(r["mpix"], 0),
             fmt_num(r["ratio"], 2), mem))
+    behind = [r for r in rows if "error" not in r and r["threads"] == 1 and r["ratio"] > 1.0]
+    if behind:
+        lines += ["", "Behind OpenCV on one thread (× OpenCV above 1.0):", ""]
+        lines += ["- %s: %s %s %s, %.2f ×" % (r["program"], r["op"], r["size"], r["format"],
+                                              r["ratio"]) for r in behind]
+    failed = [r for r in rows if "error" in r]
+    if failed:
+        lines += ["", "Figures whose check failed (the two libraries did not compute the same "
+                  "thing): %d." % len(failed)]
     if silent:
         lines += ["", "Programs without a side-by-side figure: " + ", ".join(silent) + "."]
     with open(out, "w") as f:
