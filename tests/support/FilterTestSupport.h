@@ -1,5 +1,5 @@
-// Helpers of the filter tests: images of every format with seeded random samples, the three
-// kinds of area of interest, a counting document for refresh calls, and sample access by
+// Helpers of the filter tests (random images come from PxTestImages.h): the three kinds of
+// area of interest, a counting document for refresh calls, and sample access by
 // format for per-pixel oracles.
 #pragma once
 
@@ -15,25 +15,9 @@
 #include "pxvision/platform/PxRgn.h"
 #include "pxvision/platform/PxWindow.h"
 #include "tests/image/ImageUtilTestHelpers.h"
+#include "tests/support/PxTestImages.h"
 
 namespace pxtest {
-
-// An image of the model with random samples: bytes for the integer models, 0 .. 1000 for floats.
-inline CPxImage RandomImage(PXT_ColorModel model, int w, int h, unsigned seed) {
-    CPxImage img(model, w, h, 1);
-    const PXT_IDataFormat f = img.GetDataFormat();
-    if (f == PXDF_32F || f == PXDF_32F_C3 || f == PXDF_32F_C4) {
-        FillRandomFloat(img, seed);
-    } else if (f == PXDF_64F) {
-        std::mt19937 rng(seed);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                reinterpret_cast<double*>(img.GetLineData(y))[x] = double(rng() % 100000) / 64.0;
-    } else {
-        FillRandom(img, seed);
-    }
-    return img;
-}
 
 // The kinds of area of interest an operator meets.
 enum class AreaKind { kWhole, kRect, kRegion, kMask };
