@@ -33,12 +33,14 @@ void CPxMask::copyFrom(const CPxMask& other) {
 }
 
 int CPxMask::SetRgn(CRgn& region, CSize size, int fillIfEmpty) {
-    m_Rgn.CreateRectRgn(0, 0, 0, 0);
-    CRect box(0, 0, 0, 0);
-    if (region.GetSafeHandle()) {
-        m_Rgn.CopyRgn(&region);
-        m_Rgn.GetRgnBox(box);
+    // The mask's own region (handed back to rebuild the image at another size) stays as it is.
+    if (&region != &m_Rgn || !m_Rgn.GetSafeHandle()) {
+        const bool holds = region.GetSafeHandle() != nullptr;
+        m_Rgn.CreateRectRgn(0, 0, 0, 0);
+        if (holds) m_Rgn.CopyRgn(&region);
     }
+    CRect box(0, 0, 0, 0);
+    m_Rgn.GetRgnBox(box);
     m_Rect = box;
     if (size.cx == 0 && size.cy == 0) size = CSize(box.Width(), box.Height());
     if (size.cx < 0 || size.cy < 0) size = CSize(0, 0);

@@ -47,6 +47,22 @@ TEST(Mask, SetRgnBuildsTheMaskOfTheRegionInItsCoordinates) {
     EXPECT_EQ(m.GetMaskArea(), area);
 }
 
+// The mask's own region handed back (to rebuild the image at another size) is kept, not
+// cleared before it is copied.
+TEST(Mask, SetRgnWithItsOwnRegionRebuildsTheImage) {
+    CRgn shape;
+    MakeShape(shape);
+    CPxMask m;
+    m.SetRgn(shape, CSize(40, 30), 0);
+    ASSERT_EQ(m.SetRgn(m.GetRgn(), CSize(50, 40), 0), 1);
+    EXPECT_TRUE(m.GetRgn().EqualRgn(&shape));
+    CRect box;
+    shape.GetRgnBox(box);
+    EXPECT_EQ(m.GetRect(), box);
+    ASSERT_EQ(m.GetImage().Width(), 50);
+    ExpectMaskIsRegion(m, shape);
+}
+
 TEST(Mask, RegionAwayFromTheOriginWithItsOwnSizeHoldsNoPixel) {
     CRgn r;
     r.CreateRectRgn(20, 30, 30, 35);
