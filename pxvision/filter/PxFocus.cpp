@@ -170,7 +170,7 @@ CRect CPxFocus::clip(const CRect& rect) const {
 float CPxFocus::GetFocusValue(PXT_FocusMethod method, CRect& rect, unsigned char** mask) {
     if (rect.left == 0 && rect.top == 0 && rect.right == 0 && rect.bottom == 0)
         rect = CRect(0, 0, m_nWidth, m_nHeight);
-    if (!m_ppRows || m_nWidth <= 0 || m_nHeight <= 0) return 0.0f;
+    // Without a raster the rectangle clips to nothing and every measure gives 0.
     float value;
     switch (method) {
         case PXFM_ABS_GRADIENT:

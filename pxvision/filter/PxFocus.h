@@ -47,7 +47,7 @@ public:
 
     // The measure of the method over rect; rect (0, 0, 0, 0) is first replaced by the whole
     // raster and written back. The first result computed without a mask becomes the
-    // reference value (GetMaxFocus). 0 without a raster.
+    // reference value (GetMaxFocus). 0 without a raster (which is then the reference, too).
     float GetFocusValue(PXT_FocusMethod method, CRect& rect, unsigned char** mask);
     // The reference value: -1 until the first unmasked GetFocusValue.
     float GetMaxFocus() const { return m_fMaxFocus; }
@@ -76,7 +76,7 @@ private:
     // rect clipped to the raster (empty without one).
     CRect clip(const CRect& rect) const;
     // True when row y + 1 lies below row y in memory (an image's bottom-up rows).
-    bool upward() const { return m_nHeight > 1 && m_ppRows[1] < m_ppRows[0]; }
+    bool upward() const { return m_ppRows && m_nHeight > 1 && m_ppRows[1] < m_ppRows[0]; }
 
     int32_t m_nHeight = 0;
     int32_t m_nWidth = 0;

@@ -188,9 +188,18 @@ TEST(Focus, EdgeCasesCountNothing) {
     EXPECT_EQ(f.GetAV_Division(r, nullptr, 0, 3), 0.0f);
     CRect outside(30, 30, 40, 40);
     EXPECT_EQ(f.GetAbsGradient(outside, nullptr), 0.0f);
+    // Without a raster every measure counts nothing: 0, and as the first unmasked value it is
+    // the reference.
     CPxFocus unbound;
     CRect any(0, 0, 0, 0);
     EXPECT_EQ(unbound.GetFocusValue(PXFM_LAPLACIAN, any, nullptr), 0.0f);
+    EXPECT_EQ(unbound.GetMaxFocus(), 0.0f);
+    CPxFocus noRows;  // a size without row pointers measures nothing either
+    noRows.SetImage(20, 10, nullptr);
+    for (int method = 0; method <= 5; ++method) {
+        CRect r(0, 0, 0, 0);
+        EXPECT_EQ(noRows.GetFocusValue(static_cast<PXT_FocusMethod>(method), r, nullptr), 0.0f);
+    }
 }
 
 TEST(Focus, RectangleBeyondTheRasterIsClipped) {
