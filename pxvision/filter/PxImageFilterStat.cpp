@@ -24,6 +24,7 @@
 #include "pxvision/filter/PxImageFilter.h"
 #include "pxvision/filter/PxRankDetail.h"
 #include "pxvision/filter/PxRankKernels.h"
+#include "pxvision/image/PxCpu.h"
 #include "pxvision/image/PxDispatch.h"
 
 namespace {
@@ -194,35 +195,60 @@ void boxSums8(const CPxImage& src, const CRect& r, px::Window win, int y0, int y
 
 // Mean or variance of an 8-bit grey image for n <= 256 by 32-bit sums and exact dividers;
 // false (nothing done) where they do not apply.
-bool boxStat8(CPxImage& src, const CRect& r, int n, bool variance, ResultPlane<uint8_t, 1>& plane) {
-    const uint32_t count = uint32_t(n) * uint32_t(n);
+// What one strip of boxStat8 needs.
+struct BoxJob {
+    const CPxImage* src;
+    CRect rect;
+    px::Window win;
+    uint32_t count;
     ExactDivider byCount, byCount2;
-    if (n > 256 || !byCount.Init(count, 255ull * count) || !byCount2.Init(count, 256ull * count))
-        return false;
-    const px::Window win = px::WindowOffsets(n);
-    px::detail::ForEachStrip(
-        r, std::max(64, 2 * std::min(n, src.Height())), int64_t(r.right - r.left) * 8,
-        [&](int y0, int y1) {
-            const int cols = r.right - r.left;
-            if (!variance) {
-                boxSums8<false>(src, r, win, y0, y1,
-                                [&](int y, const uint32_t* s1, const uint32_t*) {
-                                    uint8_t* out = plane.Row(y);
-                                    for (int i = 0; i < cols; ++i)
-                                        out[i] = static_cast<uint8_t>(byCount(s1[i]));
-                                });
-                return;
+    ResultPlane<uint8_t, 1>* plane;
+};
+
+// The mean or variance of the strip rows y0 .. y1 - 1 into the plane.
+void boxStrip(const BoxJob& job, bool variance, int y0, int y1) {
+    const int cols = job.rect.right - job.rect.left;
+    const uint32_t count = job.count;
+    if (!variance) {
+        boxSums8<false>(*job.src, job.rect, job.win, y0, y1,
+                        [&](int y, const uint32_t* s1, const uint32_t*) {
+                            uint8_t* out = job.plane->Row(y);
+                            for (int i = 0; i < cols; ++i)
+                                out[i] = static_cast<uint8_t>(job.byCount(s1[i]));
+                        });
+        return;
+    }
+    boxSums8<true>(
+        *job.src, job.rect, job.win, y0, y1, [&](int y, const uint32_t* s1, const uint32_t* s2) {
+            uint8_t* out = job.plane->Row(y);
+            for (int i = 0; i < cols; ++i) {
+                const uint32_t m = job.byCount(s1[i]);
+                const uint32_t num = s2[i] - m * (2 * s1[i] - count * m);  // exact modulo 2^32
+                out[i] =
+                    num >= 256 * count ? uint8_t(255) : static_cast<uint8_t>(job.byCount2(num));
             }
-            boxSums8<true>(src, r, win, y0, y1, [&](int y, const uint32_t* s1, const uint32_t* s2) {
-                uint8_t* out = plane.Row(y);
-                for (int i = 0; i < cols; ++i) {
-                    const uint32_t m = byCount(s1[i]);
-                    const uint32_t num = s2[i] - m * (2 * s1[i] - count * m);  // exact modulo 2^32
-                    out[i] =
-                        num >= 256 * count ? uint8_t(255) : static_cast<uint8_t>(byCount2(num));
-                }
-            });
         });
+}
+#if defined(__x86_64__) || defined(__i386__)
+// The same built for AVX2 (flatten compiles the sums and quotients into it); same bytes.
+__attribute__((target("avx2"), flatten)) void boxStripAvx2(const BoxJob& job, bool variance, int y0,
+                                                           int y1) {
+    boxStrip(job, variance, y0, y1);
+}
+#endif
+
+bool boxStat8(CPxImage& src, const CRect& r, int n, bool variance, ResultPlane<uint8_t, 1>& plane) {
+    BoxJob job{&src, r, px::WindowOffsets(n), uint32_t(n) * uint32_t(n), {}, {}, &plane};
+    if (n > 256 || !job.byCount.Init(job.count, 255ull * job.count) ||
+        !job.byCount2.Init(job.count, 256ull * job.count))
+        return false;
+    auto strip = &boxStrip;
+#if defined(__x86_64__) || defined(__i386__)
+    if (px::UseAvx2()) strip = &boxStripAvx2;
+#endif
+    px::detail::ForEachStrip(r, std::max(64, 2 * std::min(n, src.Height())),
+                             int64_t(r.right - r.left) * 8,
+                             [&](int y0, int y1) { strip(job, variance, y0, y1); });
     return true;
 }
 
