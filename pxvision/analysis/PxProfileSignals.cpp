@@ -71,8 +71,10 @@ void SmoothSignal(int64_t* dst, const int64_t* src, std::vector<int64_t>& work, 
     }
     work.assign(src, src + n);
     // Averages never exceed the largest input magnitude, so one look at src decides whether
-    // every window sum of every pass fits 64 bits.
-    const uint64_t window = std::min<uint64_t>(2 * uint64_t(r) + 1, uint64_t(end - start));
+    // every window sum of every pass fits 64 bits. An empty range (a signal of a profile too
+    // short for it) has no window and no pass writes anything.
+    const uint64_t window =
+        std::max<uint64_t>(1, std::min<uint64_t>(2 * uint64_t(r) + 1, uint64_t(end - start)));
     const uint64_t largest = start < end ? LargestMagnitude(src, start, end) : 0;
     const bool narrow = largest <= INT64_MAX / window;
     const bool vector = largest < (uint64_t(1) << 49) && UseAvx2();

@@ -198,6 +198,36 @@ TEST(Profile, RefusedSegmentsAndImages) {
     }
 }
 
+// Profiles of 1 to 3 samples across an edge pass the contrast test although some derived
+// signals have an empty valid range: those stay zero, the others follow the plain pipeline.
+// A moving average over an empty range writes nothing: dst keeps its own values after an odd
+// number of passes and takes src's after an even one. (UBSan catches a division by the empty
+// window's size.)
+TEST(Profile, ShortProfilesAndEmptyRanges) {
+    CPxBImage image = pxtest::VerticalEdgeImage(12, 6, 1.5, 10, 200);
+    for (int n = 1; n <= 3; ++n) {
+        CPxProfile p;
+        CPxProfileInfo info = Accepting(1);
+        ASSERT_EQ(p.Create(&image, CPxPointF(0.0f, 3.0f), CPxPointF(n + 0.5f, 3.0f), &info), 1);
+        ASSERT_EQ(p.GetLength(), n);
+        const int counts[4] = {5, 1, 1, 1};
+        const pxtest::Signals s = pxtest::OracleSignals(Data(p, PXPT_BASE, PXPD_RAW), counts);
+        for (int t = 0; t < 4; ++t) {
+            EXPECT_EQ(Data(p, PXT_ProfileType(t), PXPD_RAW), s.raw[t]) << n << " type " << t;
+            EXPECT_EQ(Data(p, PXT_ProfileType(t), PXPD_SMOOTHED), s.smoothed[t]) << n << " type " << t;
+        }
+        EXPECT_EQ(p.FindSteps(), 1);
+        EXPECT_EQ(p.GetFindArray(PXPF_ALL).GetSize(), 0);
+
+        const Signal src(static_cast<size_t>(n), 7);
+        for (int passes : {1, 2}) {
+            Signal dst(static_cast<size_t>(n), -1);
+            p.SmoothData(dst.data(), src.data(), passes, 1, 1, 1);
+            EXPECT_EQ(dst, passes == 1 ? Signal(static_cast<size_t>(n), -1) : src) << passes;
+        }
+    }
+}
+
 // A segment running out of the image reads the clamped edge pixels: its inside part is the
 // plain profile, its outside part repeats the border (ASan checks that nothing else is read).
 TEST(Profile, SegmentLeavingTheImageReadsOnlyInside) {
