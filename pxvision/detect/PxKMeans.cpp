@@ -249,8 +249,9 @@ struct PassMatrices {
           sums(centres.size()),
           counts(size_t(classes)),
           nearest(size_t(items)) {}
-    double* Item(int d) { return &x[size_t(d) * f]; }
-    double* Centre(int c) { return &centres[size_t(c) * f]; }
+    // Pointer arithmetic rather than indexing: without features the rows are empty.
+    double* Item(int d) { return x.data() + size_t(d) * f; }
+    double* Centre(int c) { return centres.data() + size_t(c) * f; }
 
     // nearest[d] := the centre nearest to item d; independent per item, so shared over the
     // worker pool.

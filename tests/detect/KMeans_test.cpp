@@ -174,6 +174,17 @@ TEST(KMeans, RefusedArgumentsGiveNoClasses) {
     EXPECT_EQ(empty.GetValueMin(0), -1.0);
     empty.AutoClassification(2);
     EXPECT_EQ(empty.GetClassCount(), 0);
+
+    // Items without features are all at distance 0 from every centre: the lowest class takes
+    // them all, by either seeding (UBSan checks the empty feature rows are not indexed).
+    CPxKMeans featureless(0);
+    for (int i = 0; i < 3; ++i) featureless.AddData(nullptr);
+    featureless.AutoClassification(2);
+    ASSERT_EQ(featureless.GetClassCount(), 1);
+    EXPECT_EQ(featureless.GetClass(0)->GetDataCount(), 3);
+    featureless.AutoClassificationFeature(3);
+    ASSERT_EQ(featureless.GetClassCount(), 1);
+    EXPECT_EQ(featureless.GetClass(0)->GetDataCount(), 3);
 }
 
 TEST(KMeans, BadIndicesRaiseInvalidArgument) {
