@@ -152,7 +152,7 @@ __attribute__((target("avx2"))) inline void block32(const TapPair* pairs, const 
 
 bool Mask8Avx2Fits(const ConvKernel& k, const Mask8Params& p) {
     if (!UseAvx2() || k.absSum > kMaxAbsSum || k.height > kMaxWindowRows) return false;
-    if (std::abs(p.offset) > (1 << 30)) return false;
+    if (std::llabs(int64_t(p.offset)) > (1 << 30)) return false;  // INT32_MIN included
     if (p.divisor != 0 && !isPowerOfTwo(p.divisor) && std::abs(int64_t(p.divisor)) >= (1 << 23))
         return false;
     Tap taps[kMaxTaps];

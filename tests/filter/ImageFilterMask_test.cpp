@@ -156,7 +156,9 @@ TEST(ImageFilterMask, FastAndBaselineKernelsAndThreadCountsAgree) {
         int w, h, range, divisor, offset;
     };
     const Case cases[] = {{3, 3, 2, 16, 0},  {3, 3, 2, 0, 0},  {5, 5, 1, 7, -3}, {3, 3, 40, 0, 0},
-                          {2, 2, 1, 0, 127}, {7, 3, 3, -4, 9}, {5, 5, 9, 3, 0},  {9, 9, 1, 8, 5}};
+                          {2, 2, 1, 0, 127}, {7, 3, 3, -4, 9}, {5, 5, 9, 3, 0},  {9, 9, 1, 8, 5},
+                          // offsets at the ends of the 32-bit range
+                          {3, 3, 2, 0, INT32_MIN}, {3, 3, 2, 4, INT32_MIN}, {3, 3, 2, 0, INT32_MAX}};
     unsigned seed = 1;
     for (const Case& c : cases)
         for (bool square : {true, false}) {
