@@ -104,8 +104,9 @@ public:
     // v = |s|, v / divisor when divisor != 0, then v + offset; D's channel := v limited to
     // 0 .. 255 (1-byte), 0 .. 65535 (2-byte), v (4-byte integer), (float/double)v (floating
     // point); 8-byte integer D channels are not written. S's samples are 1-, 2- or 4-byte
-    // unsigned integers; a 32-bit float grey S takes the float arithmetic of the square
-    // overload. Refused with 0: other S formats, different channel counts, bad sizes.
+    // unsigned integers; a 32-bit float grey S takes the square overload's float path (its
+    // arithmetic and outcomes). Refused with 0: other S formats, different channel counts, bad
+    // sizes.
     int Mask(int* kernel, int width, int height, int divisor, int offset);
     // Two passes: v = |sum| into channel work images (CreateChImage), M := the largest v; then
     // D's channel := v * 255 / M (1-byte), v * 65535 / M (2-byte), v (4-byte); 0 when M is 0.

@@ -120,6 +120,14 @@ int maskReal(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t ma
         });
 }
 
+// maskReal with the outcome of the square overload's float path: a D of another format is not
+// written, the mark is set and the result is 1.
+int maskRealOrMark(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark,
+                   const ConvKernel& k, int divisor, int offset) {
+    const int r = maskReal(src, dst, spans, mark, k, divisor, offset);
+    return r == kRefused ? px::Refuse(src.GetImageInfo(), mark, px::Refusal::kMarkAndOne) : r;
+}
+
 // The colour path of the square Mask: bytes 0, 1, 2 with the square arithmetic, limited to
 // 255; a 4-byte D's fourth byte gets S's fourth byte, or 0 from a 3-byte S.
 int maskColour(CPxImage& src, CPxImage& dst, const px::AOISpans& spans, int32_t mark,
@@ -185,11 +193,7 @@ int CPxImageFilter::Mask(int* kernel, int size, int divisor, int offset) {
         }
         case PXDF_8U_C3:
         case PXDF_8U_C4: return orZero(maskColour(src, dst, spans, mark, k, divisor, offset));
-        case PXDF_32F: {
-            const int r = maskReal(src, dst, spans, mark, k, divisor, offset);
-            return r == kRefused ? px::Refuse(src.GetImageInfo(), mark, px::Refusal::kMarkAndOne)
-                                 : r;
-        }
+        case PXDF_32F: return maskRealOrMark(src, dst, spans, mark, k, divisor, offset);
         default: return px::Refuse(src.GetImageInfo(), mark, px::Refusal::kMarkAndOne);
     }
 }
@@ -203,7 +207,7 @@ int CPxImageFilter::Mask(int* kernel, int width, int height, int divisor, int of
     const px::AOISpans& spans = GetAOISpans();
     const int32_t mark = m_rectAOI.Height();
     if (src.GetDataFormat() == PXDF_32F)
-        return orZero(maskReal(src, dst, spans, mark, k, divisor, offset));
+        return maskRealOrMark(src, dst, spans, mark, k, divisor, offset);
     const int channels = std::min(src.GetChannelCount(), 3);
     return orZero(px::DispatchImage2<IntegerSources, px::Formats<>>(
         src, dst, kRefused, [&](auto st, auto dt) {

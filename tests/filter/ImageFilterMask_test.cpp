@@ -275,6 +275,8 @@ TEST(ImageFilterMask, RefusalsAndFormatOutcomes) {
         {"square grey into colour: not written, 1", PXCM_GRAY8, PXCM_RGB24, 3, 3, 3, true, 1},
         {"square colour into grey", PXCM_RGB24, PXCM_GRAY8, 3, 3, 3, true, 0},
         {"square size 0", PXCM_GRAY8, PXCM_GRAY8, 0, 3, 3, true, 0},
+        {"square float into 64-bit integers: not written, 1", PXCM_FLOAT32, PXCM_INT64, 3, 3, 3, true, 1},
+        {"generic float takes the square float path", PXCM_FLOAT32, PXCM_INT64, 3, 3, 3, false, 1},
         {"generic on double", PXCM_DOUBLE64, PXCM_DOUBLE64, 3, 3, 3, false, 0},
         {"generic on three floats", PXCM_FLOAT96, PXCM_FLOAT96, 3, 3, 3, false, 0},
         {"generic on 64-bit integers", PXCM_INT64, PXCM_INT64, 3, 3, 3, false, 0},
