@@ -202,6 +202,25 @@ TEST(Focus, EdgeCasesCountNothing) {
     }
 }
 
+// Rows wider than the measures' blocks of 4096 pixels: the diagonal pairs and the sums across
+// a block's edge.
+TEST(Focus, RowsWiderThanABlock) {
+    Raster v = RandomRaster(4203, 4, 9);
+    Raster mask = RandomRaster(4203, 4, 10, 3);
+    for (Raster* m : {static_cast<Raster*>(nullptr), &mask}) {
+        const Oracle o{v, m};
+        unsigned char** mt = m ? m->table() : nullptr;
+        for (CRect r : {CRect(0, 0, 4203, 4), CRect(3, 0, 4201, 4)}) {
+            CPxFocus f;
+            f.SetImage(v.w, v.h, v.table());
+            EXPECT_EQ(f.GetAbsVariation(r, mt), o.absVariation(r));
+            EXPECT_EQ(f.GetAbsGradient(r, mt), o.absGradient(r));
+            EXPECT_EQ(f.GetAG_Bright(r, mt), o.agBright(r));
+            EXPECT_EQ(f.GetLaplacian(r, mt), o.laplacian(r));
+        }
+    }
+}
+
 TEST(Focus, RectangleBeyondTheRasterIsClipped) {
     Raster v = RandomRaster(33, 21, 6);
     CPxFocus f;
