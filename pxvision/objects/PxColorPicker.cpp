@@ -200,8 +200,10 @@ int CPxColorPicker::SelectContiguous(CPxBImage* result, CArray<CPoint, CPoint>* 
                                      const unsigned char* t0, const unsigned char* t1,
                                      const unsigned char* t2, PXT_IPNeighbor nb,
                                      unsigned char value) {
-    if (!t0 || !t1 || !t2 || !points || points->GetSize() == 0 || !fitsSource(result)) return 0;
+    if (!t0 || !t1 || !t2) return 0;
+    // The tables are taken first, so the seed form can reuse them whatever this call selects.
     SetBounds(t0, t1, t2);
+    if (!points || points->GetSize() == 0 || !fitsSource(result)) return 0;
     std::vector<CPoint> examine;
     for (int i = 0; i + 1 < points->GetSize(); ++i)
         if (inArea((*points)[i])) examine.push_back((*points)[i]);

@@ -94,11 +94,11 @@ public:
     // Copies 256 entries into each table, any non-zero entry as 1 (a null table is left as it
     // is).
     void SetBounds(const unsigned char* t0, const unsigned char* t1, const unsigned char* t2);
-    // Widens (amount >= 1) or narrows (amount <= 0) the accepted ranges of entries 0 .. length
-    // - 1 (at most 256) of the given tables, or of the picker's own when t0 is null. Widening:
-    // an entry is accepted when one within `amount` of it was; narrowing by a = -amount: an
-    // entry is refused when one within a of it was, positions past the table counting as
-    // accepted.
+    // Widens (amount >= 1) or narrows (amount <= 0) the accepted ranges of the given 256-entry
+    // tables, or of the picker's own when t0 is null; entries 0 .. length - 1 (at most 256)
+    // are rewritten. Widening: an entry is accepted when one within `amount` of it was;
+    // narrowing by a = -amount: an entry is refused when one within a of it was, positions
+    // outside 0 .. 255 counting as accepted.
     void ChangeBounds(int amount, unsigned char* t0, unsigned char* t1, unsigned char* t2,
                       int length);
 
@@ -121,7 +121,7 @@ public:
                          unsigned char value);
     // Copies the three tables, then fills from the last point (inside the area, else 0) after
     // examining the neighbours of the other points (not marked themselves; those outside the
-    // area are skipped). 0 for no points.
+    // area are skipped). 0 for no points (the tables are copied all the same), or a null table.
     int SelectContiguous(CPxBImage* result, CArray<CPoint, CPoint>* points,
                          const unsigned char* t0, const unsigned char* t1,
                          const unsigned char* t2, PXT_IPNeighbor nb, unsigned char value);

@@ -139,17 +139,18 @@ void CPxColorPicker::SetBounds(const unsigned char* t0, const unsigned char* t1,
 
 namespace {
 
-// One table widened (amount >= 1) or narrowed (amount <= 0) over entries 0 .. length - 1,
-// reading no entry at or past length.
+// One 256-entry table widened (amount >= 1) or narrowed (amount <= 0): entries 0 .. length - 1
+// are rewritten, each from its old neighbours anywhere in the table (those at or past length
+// too, which keep their values).
 void changeTable(unsigned char* table, long long amount, int length) {
     int ones[257];  // ones[k] = accepted entries among 0 .. k - 1
     ones[0] = 0;
-    for (int k = 0; k < length; ++k) ones[k + 1] = ones[k] + (table[k] != 0);
+    for (int k = 0; k < 256; ++k) ones[k + 1] = ones[k] + (table[k] != 0);
     const long long a = std::min<long long>(amount >= 1 ? amount : -amount, 256);
     unsigned char out[256];
     for (int j = 0; j < length; ++j) {
         const int lo = int(std::max<long long>(j - a, 0));
-        const int hi = int(std::min<long long>(j + a, length - 1));
+        const int hi = int(std::min<long long>(j + a, 255));
         const int accepted = ones[hi + 1] - ones[lo];
         out[j] = amount >= 1 ? accepted > 0 : accepted == hi - lo + 1;
     }

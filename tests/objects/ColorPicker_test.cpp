@@ -195,6 +195,29 @@ TEST(ColorPicker, ChangeBoundsWidensAndNarrows) {
     picker.SetSingleBound(CPoint(0, 0));
     picker.ChangeBounds(3, nullptr, nullptr, nullptr, 256);
     EXPECT_EQ(Accepted(picker.GetBound(0)), Span(97, 103));
+
+    // A length below 256 rewrites only entries 0 .. length - 1, each from its old neighbours
+    // anywhere in the table, also those at or past length.
+    struct Short {
+        const char* what;
+        int amount;
+        std::set<int> before, after;
+    };
+    std::set<int> allBut12 = Span(0, 255);
+    allBut12.erase(12);
+    std::set<int> narrowed = Span(0, 9);
+    for (int v = 11; v < 256; ++v) narrowed.insert(v);
+    narrowed.erase(12);
+    const Short shorts[] = {
+        {"widening reads past length", 2, {12}, {10, 12}},
+        {"narrowing reads past length", -2, allBut12, narrowed},
+    };
+    for (const Short& c : shorts) {
+        unsigned char table[256] = {};
+        for (int v : c.before) table[v] = 1;
+        picker.ChangeBounds(c.amount, table, nullptr, nullptr, 11);
+        EXPECT_EQ(Accepted(table), c.after) << c.what;
+    }
 }
 
 TEST(ColorPicker, ContiguousOnARampTakesOnlyTheConnectedEqualPixels) {
@@ -339,5 +362,12 @@ TEST(ColorPicker, RefusesBadResultsAndSeeds) {
     EXPECT_EQ(picker.SelectContiguous(&result, &outside, t, t, t, NEIGHBOR_4, 255), 0);
     EXPECT_EQ(CountSet(result), 0);
     EXPECT_EQ(CountSet(visited), 0);
+    // The given tables are the picker's from the call on, also when it then selects nothing,
+    // so that the seed form can go on with them.
+    unsigned char only7[256] = {};
+    only7[7] = 1;
+    EXPECT_EQ(picker.SelectContiguous(&result, &none, only7, only7, only7, NEIGHBOR_4, 255), 0);
+    EXPECT_EQ(Accepted(picker.GetBound(0)), std::set<int>({7}));
+    EXPECT_EQ(Accepted(picker.GetBound(2)), std::set<int>({7}));
 }
 
