@@ -103,8 +103,13 @@ void CPxWaterShed::erodeObject(int e, CPxBImage& marks) {
     for (const CPoint& p : m_work) m_pSource->SetAt(p.x, p.y, 0);
 }
 
+bool CPxWaterShed::sourceFits() const {
+    return m_pSource && m_pSource->CheckCreated() && m_pSource->Width() == m_InitImage.Width() &&
+           m_pSource->Height() == m_InitImage.Height();
+}
+
 int CPxWaterShed::WaterShed(int iterations) {
-    if (!m_pSource) return 1;
+    if (!sourceFits()) return 1;
     CPxBImage marks;
     marks.Create(m_Label.Width(), m_Label.Height(), 1);
     for (int it = 0; it < iterations; ++it) {
@@ -174,7 +179,7 @@ bool CPxWaterShed::growObject(int i, CPxBImage& candidate) {
 }
 
 int CPxWaterShed::Restore(int) {
-    if (!m_pSource) return 1;
+    if (!sourceFits()) return 1;
     CPxBImage candidate;
     candidate.Create(m_Label.Width(), m_Label.Height(), 1);
     startFronts();

@@ -55,7 +55,8 @@ public:
     void SetProgCtrl(CProgressCtrl* ctrl) { m_pProgCtrl = ctrl; }
     CProgressCtrl* GetProgCtrl() const { return m_pProgCtrl; }
 
-    // Erodes `iterations` layers (0 or fewer: nothing). Returns 1.
+    // Erodes `iterations` layers (0 or fewer: nothing). Returns 1. Both phases leave a source
+    // re-created at another size since Create alone.
     int WaterShed(int iterations);
     // Regrows the current labels' objects inside the initial image until no object gains a
     // pixel. The argument is not used. Returns 1.
@@ -72,6 +73,9 @@ protected:
     void Clean() {}
 
 private:
+    // The source is bound and still of the size it had at Create (the labels' positions are
+    // written into it); a phase on another source does nothing.
+    bool sourceFits() const;
     // Steps the bar and dispatches at most one pending message.
     void betweenSteps();
     bool inside(int x, int y) const { return insideRow(y)[x] != 0; }

@@ -288,3 +288,21 @@ TEST(WaterShed, WithoutSourceNothingRuns) {
     EXPECT_EQ(ws.Create(&empty, nullptr), 0);
     EXPECT_EQ(ws.AutoSplit(3), 1);
 }
+
+TEST(WaterShed, SourceRecreatedAtAnotherSizeIsLeftAlone) {
+    // The phases write the source at the positions of the labels made at Create: a source
+    // made smaller (or larger) since then is not written at all.
+    for (int side : {12, 60}) {
+        CPxBImage img;
+        img.Create(40, 40, 1);
+        Disc(img, 12, 20, 9);
+        Disc(img, 28, 20, 9);
+        CPxWaterShed ws;
+        ASSERT_EQ(ws.Create(&img, nullptr), 1);
+        img.Create(side, side, 1);
+        img.SetAll(255);
+        const CPxBImage before(img);
+        EXPECT_EQ(ws.AutoSplit(4), 1);
+        EXPECT_TRUE(SameBytes(img, before)) << side;
+    }
+}
