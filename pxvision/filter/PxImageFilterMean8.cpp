@@ -8,6 +8,7 @@
 // bytes. Not used in place (the caller runs the plain loop then).
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "pxvision/filter/PxRankDetail.h"
@@ -38,29 +39,55 @@ struct ShortDivider {
     }
 };
 
-// out[i] := floor(s[i] / d) through the divider (a vectorisable high-half multiplication).
+// col[c] := sum of rows[k][c] over k < n (16-bit sums of bytes). Sixteen columns at a time in
+// a vector register across the rows (plain loops get the row loop interleaved by the compiler
+// and the column loop left scalar).
+using U16x16 = uint16_t __attribute__((vector_size(32)));
+using U8x16 = uint8_t __attribute__((vector_size(16)));
+void columnSums(const uint8_t* const* rows, int n, int count, uint16_t* __restrict col) {
+    int c = 0;
+    for (; c + 16 <= count; c += 16) {
+        U16x16 acc = {};
+        for (int k = 0; k < n; ++k) {
+            U8x16 v;
+            std::memcpy(&v, rows[k] + c, sizeof v);
+            acc += __builtin_convertvector(v, U16x16);
+        }
+        std::memcpy(col + c, &acc, sizeof acc);
+    }
+    for (; c < count; ++c) {
+        uint16_t s = 0;
+        for (int k = 0; k < n; ++k) s = static_cast<uint16_t>(s + rows[k][c]);
+        col[c] = s;
+    }
+}
+
+// out[i] := in[i] + ... + in[i + n - 1] (16 bits), sixteen outputs at a time with their sums
+// kept in a register.
+void shiftedSums(const uint16_t* __restrict in, int count, int n, uint16_t* __restrict out) {
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        U16x16 acc, v;
+        std::memcpy(&acc, in + i, sizeof acc);
+        for (int k = 1; k < n; ++k) {
+            std::memcpy(&v, in + i + k, sizeof v);
+            acc += v;
+        }
+        std::memcpy(out + i, &acc, sizeof acc);
+    }
+    for (; i < count; ++i) {
+        uint16_t sum = 0;
+        for (int k = 0; k < n; ++k) sum = static_cast<uint16_t>(sum + in[i + k]);
+        out[i] = sum;
+    }
+}
+
+// out[i] := floor(s[i] / d) through the divider (a vectorisable multiplication and shift).
 void divideSums(const uint16_t* __restrict s, int count, ShortDivider div,
                 uint8_t* __restrict out) {
     for (int i = 0; i < count; ++i)
         out[i] = static_cast<uint8_t>(static_cast<uint16_t>((uint32_t(s[i]) * div.m) >> 16) >>
                                       div.shift);
-}
-
-// col[c] := sum of rows[k][c] over k < n (16-bit sums of bytes).
-void columnSums(const uint8_t* const* rows, int n, int count, uint16_t* __restrict col) {
-    const uint8_t* __restrict first = rows[0];
-    for (int c = 0; c < count; ++c) col[c] = first[c];
-    for (int k = 1; k < n; ++k) {
-        const uint8_t* __restrict row = rows[k];
-        for (int c = 0; c < count; ++c) col[c] = static_cast<uint16_t>(col[c] + row[c]);
-    }
-}
-
-// out[i] := in[i] + ... + in[i + n - 1] (16 bits).
-void shiftedSums(const uint16_t* __restrict in, int count, int n, uint16_t* __restrict out) {
-    for (int i = 0; i < count; ++i) out[i] = in[i];
-    for (int k = 1; k < n; ++k)
-        for (int i = 0; i < count; ++i) out[i] = static_cast<uint16_t>(out[i] + in[i + k]);
 }
 
 // The three steps of one row of the fused mean: column sums, sums along the row (from seq,
