@@ -18,6 +18,7 @@
 // In place: the plain window loop in row order. Threads: strips or rows on the worker pool.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -130,8 +131,26 @@ struct ExactDivider {
     uint32_t operator()(uint32_t a) const { return static_cast<uint32_t>((uint64_t(a) * m) >> k); }
 };
 
-// out[i] := in[i] + ... + in[i + n - 1] for i < count: shifted sums for small n (each a
-// vectorisable loop), a running sum otherwise.
+// Eight 32-bit lanes (two registers on baseline processors).
+using U32x8 = uint32_t __attribute__((vector_size(32)));
+
+// v := p[0 .. 7], unaligned (a reference rather than a returned vector, whose passing would
+// differ between the baseline and AVX2 builds).
+inline void load8(U32x8& v, const uint32_t* p) { std::memcpy(&v, p, sizeof v); }
+
+// The running sums of the eight lanes: lane k := v[0] + ... + v[k] (three shifted additions).
+inline void prefixSums8(U32x8& v) {
+    const U32x8 z = {};
+    v += __builtin_shufflevector(z, v, 0, 8, 9, 10, 11, 12, 13, 14);
+    v += __builtin_shufflevector(z, v, 0, 1, 8, 9, 10, 11, 12, 13);
+    v += __builtin_shufflevector(z, v, 0, 1, 2, 3, 8, 9, 10, 11);
+}
+
+// out[i] := in[i] + ... + in[i + n - 1] for i < count (modulo 2^32, so exact wherever the true
+// sums fit): shifted sums for small n (each a vectorisable loop); otherwise the running sum
+// out[i] = out[i - 1] + in[i + n - 1] - in[i - 1], eight outputs at a time by a prefix sum of
+// the eight differences in a register, so that the carried dependency is one vector addition
+// per eight outputs instead of one scalar addition per output.
 void slidingSums(const uint32_t* __restrict in, int count, int n, uint32_t* __restrict out) {
     if (n <= 8) {
         std::copy(in, in + count, out);
@@ -142,7 +161,21 @@ void slidingSums(const uint32_t* __restrict in, int count, int n, uint32_t* __re
     uint32_t run = 0;
     for (int i = 0; i < n; ++i) run += in[i];
     out[0] = run;
-    for (int i = 1; i < count; ++i) out[i] = run += in[i + n - 1] - in[i - 1];
+    int i = 1;
+    U32x8 carry = {};
+    carry += run;
+    for (; i + 8 <= count; i += 8) {
+        U32x8 d, gone;
+        load8(d, in + i + n - 1);
+        load8(gone, in + i - 1);
+        d -= gone;
+        prefixSums8(d);
+        d += carry;
+        std::memcpy(out + i, &d, sizeof d);
+        carry = __builtin_shufflevector(d, d, 7, 7, 7, 7, 7, 7, 7, 7);
+    }
+    run = carry[0];
+    for (; i < count; ++i) out[i] = run += in[i + n - 1] - in[i - 1];
 }
 
 // col[c] += in[c] (and col2 += in^2) minus the same of out, for the columns of a row range.
