@@ -66,6 +66,9 @@ TEST_F(PxvHoughTest, BadInputs) {
     EXPECT_EQ(run("hough " + q("edges.bmp") + " --aoi 1,2,3"), 2);
     EXPECT_EQ(run("hough " + q("edges.bmp") + " --aoi 100,100,5,5"), 2);
     EXPECT_EQ(run("hough " + q("edges.bmp") + " --aoi 1,2,0,5"), 2);
+    // A far corner beyond the int range is refused, not wrapped around.
+    EXPECT_EQ(run("hough " + q("edges.bmp") + " --aoi 2147483647,0,1,1"), 2);
+    EXPECT_EQ(run("hough " + q("edges.bmp") + " --aoi 0,5,10,2147483647"), 2);
     EXPECT_EQ(run("hough " + q("missing.bmp")), 1);
     std::ofstream(path("bad.txt")) << "1 2\n3 x\n";
     EXPECT_EQ(run("fitline " + q("bad.txt")), 1);

@@ -3,7 +3,6 @@
 // enters and leaves the area of interest; --out draws them in red over the image.
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 #include <string>
 
 #include "Channels.h"
@@ -22,17 +21,11 @@ const std::vector<Option> kOptions = {
     {"--out", "FILE", "the image with the lines drawn in red"},
 };
 
+// The shared parser refuses rectangles whose far corner does not fit an int; a rectangle
+// wholly outside the image is a usage error here.
 CRect parseArea(const std::string& text, const CPxImage& image) {
-    std::istringstream in(text);
-    int v[4];
-    char comma = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (i && (!(in >> comma) || comma != ',')) throw UsageError{"--aoi takes X,Y,W,H"};
-        if (!(in >> v[i])) throw UsageError{"--aoi takes X,Y,W,H"};
-    }
-    if (in >> comma) throw UsageError{"--aoi takes X,Y,W,H"};
-    if (v[2] <= 0 || v[3] <= 0) throw UsageError{"--aoi needs a width and height above 0"};
-    CRect rect(v[0], v[1], v[0] + v[2], v[1] + v[3]);
+    const AreaRect r = ParseArea(text, "--aoi");
+    const CRect rect(r.left, r.top, r.right, r.bottom);
     CRect clipped;
     if (!clipped.IntersectRect(&rect, CRect(0, 0, image.Width(), image.Height())))
         throw UsageError{"--aoi lies outside the image"};
