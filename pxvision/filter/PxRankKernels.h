@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -214,25 +215,24 @@ void extremumStrip(const CPxImage& src, const CRect& rect, Window wx, Window wy,
     // The distinct source rows the strip's windows touch, filtered along the row.
     const int r0 = ClampIndex(y0 + wy.lo, height), r1 = ClampIndex(y1 - 1 + wy.hi, height);
     const int padLen = cols + nx - 1;
-    std::vector<T> rowPass(static_cast<size_t>(r1 - r0 + 1) * rowLen);
-    std::vector<T> pad(static_cast<size_t>(padLen) * C), ping(pad.size()), pong(pad.size());
+    // Work buffers without zero fill (every sample is written before it is read).
+    const std::unique_ptr<T[]> rowPass(new T[static_cast<size_t>(r1 - r0 + 1) * rowLen]);
+    const size_t padSize = static_cast<size_t>(padLen) * C;
+    const std::unique_ptr<T[]> pad(new T[3 * padSize]);
+    T *ping = pad.get() + padSize, *pong = ping + padSize;
     for (int r = r0; r <= r1; ++r) {
         PadSegment<C>(reinterpret_cast<const T*>(src.GetLineData(r)), width, rect.left + wx.lo, padLen,
-                      pad.data());
-        SlidingExtremumDoubling<Op, C>(pad.data(), cols, nx, rowPass.data() + (r - r0) * rowLen, ping.data(),
-                                       pong.data());
+                      pad.get());
+        SlidingExtremumDoubling<Op, C>(pad.get(), cols, nx, rowPass.get() + (r - r0) * rowLen, ping, pong);
     }
     // The column pass over the strip's clamped rows.
     const int count = y1 - y0, len = count + ny - 1;
     std::vector<const T*> rows(static_cast<size_t>(len));
     for (int i = 0; i < len; ++i)
-        rows[i] = rowPass.data() + (ClampIndex(y0 + wy.lo + i, height) - r0) * rowLen;
-    std::vector<T> vf, vb;
-    if (ny > kRankDirectSize) {
-        vf.resize(static_cast<size_t>(len) * rowLen);
-        vb.resize(vf.size());
-    }
-    SlidingExtremumRows<Op>(rows.data(), count, ny, rowLen, out, outStride, vf.data(), vb.data());
+        rows[i] = rowPass.get() + (ClampIndex(y0 + wy.lo + i, height) - r0) * rowLen;
+    const size_t passSize = ny > kRankStreamSize ? static_cast<size_t>(len) * rowLen : 0;
+    const std::unique_ptr<T[]> vf(new T[2 * passSize]);
+    SlidingExtremumRows<Op>(rows.data(), count, ny, rowLen, out, outStride, vf.get(), vf.get() + passSize);
 }
 
 }  // namespace detail
