@@ -133,7 +133,9 @@ public:
 
     CPxImage* GetSource() const { return m_pSource; }
     const CRect& GetAOIRect() const { return m_AOIRect; }
-    CPxBImage& GetAOIMask() { return m_AOIMask; }
+    // Read only: the contiguous fills keep their own copy of where the area ends (see
+    // initStamps), so the area changes only with Create.
+    const CPxBImage& GetAOIMask() const { return m_AOIMask; }
 
 protected:
     void Clean();

@@ -64,7 +64,7 @@ void RandomBytes(CPxImage& img, std::mt19937& rng) {
             img.GetLineData(y)[b] = BYTE(rng());
 }
 
-CPoint RandomPointInArea(CPxBImage& mask, std::mt19937& rng) {
+CPoint RandomPointInArea(const CPxBImage& mask, std::mt19937& rng) {
     for (;;) {
         const CPoint p(int(rng() % uint32_t(mask.Width())), int(rng() % uint32_t(mask.Height())));
         if (mask.GetAt(p.x, p.y)) return p;
