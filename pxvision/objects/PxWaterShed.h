@@ -65,8 +65,9 @@ public:
     int AutoSplit(int iterations);
 
     CPxLabel& GetLabel() { return m_Label; }
-    CPxBImage& GetInitImage() { return m_InitImage; }
-    CPxBImage& GetAreaMask() { return m_AreaMask; }
+    // Read only: the phases take where they may work from these as Create left them.
+    const CPxBImage& GetInitImage() const { return m_InitImage; }
+    const CPxBImage& GetAreaMask() const { return m_AreaMask; }
     CPxBImage* GetSource() const { return m_pSource; }
 
 protected:
