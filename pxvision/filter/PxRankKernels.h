@@ -61,6 +61,9 @@ constexpr int kRankDirectSize = 4;
 // Window extents up to which SlidingExtremumRows and SlidingExtremumDoubling take the direct
 // extremum of the window's samples in one pass (ExtremumOfStreams).
 constexpr int kRankStreamSize = 6;
+// The most streams ExtremumOfStreams takes in one pass: ClampedExtremumRow, which has no strip
+// state to amortise, reads windows of up to 8 samples directly in both passes.
+constexpr int kRankMaxStreams = 8;
 
 // The window `win` shortened so that it reaches at most extent - 1 on either side: over an
 // axis of `extent` samples with clamped neighbours both give the same extremum everywhere.
@@ -96,7 +99,7 @@ void SlidingExtremum(const T* in, int count, int n, T* out, T* fwd, T* bwd) {
     for (ptrdiff_t j = 0; j < outLen; ++j) out[j] = Op::Apply(bwd[j], fwd[j + reach]);
 }
 
-// out[j] := op of in[0][j] .. in[k - 1][j] for j < len, k = 1 .. kRankStreamSize, in one pass
+// out[j] := op of in[0][j] .. in[k - 1][j] for j < len, k = 1 .. kRankMaxStreams, in one pass
 // over the inputs (out must not overlap them): the direct form of both passes.
 // ExtremumOfStreams for a fixed count K, so that the loop over the streams unrolls.
 template <class Op, int K, class T>
@@ -117,7 +120,9 @@ void ExtremumOfStreams(const T* const* in, int k, ptrdiff_t len, T* out) {
         case 3: extremumOfK<Op, 3>(in, len, out); return;
         case 4: extremumOfK<Op, 4>(in, len, out); return;
         case 5: extremumOfK<Op, 5>(in, len, out); return;
-        default: extremumOfK<Op, 6>(in, len, out); return;
+        case 6: extremumOfK<Op, 6>(in, len, out); return;
+        case 7: extremumOfK<Op, 7>(in, len, out); return;
+        default: extremumOfK<Op, 8>(in, len, out); return;
     }
 }
 
@@ -130,8 +135,8 @@ template <class Op, int C, class T>
 void SlidingExtremumDoubling(const T* in, int count, int n, T* out, T* ping, T* pong) {
     const ptrdiff_t outLen = static_cast<ptrdiff_t>(count) * C;
     auto shifted = [&](const T* from, int k, ptrdiff_t len, T* to) {
-        const T* p[kRankStreamSize];
-        for (int i = 0; i < kRankStreamSize; ++i) p[i] = from + i * C;
+        const T* p[kRankMaxStreams] = {};
+        for (int i = 0; i < k; ++i) p[i] = from + i * C;
         ExtremumOfStreams<Op>(p, k, len, to);
     };
     if (n <= kRankStreamSize) {
@@ -250,20 +255,20 @@ void ClampedExtremumRow(const CPxImage& src, int y, int x0, int x1, int n, T* ou
     // The source columns the windows reach, their column extrema, then the padded sequence.
     const int ca = ClampIndex(x0 + wx.lo, width), cb = ClampIndex(x1 - 1 + wx.hi, width);
     const ptrdiff_t len = static_cast<ptrdiff_t>(cb - ca + 1) * C;
-    // Column extrema of up to kRankStreamSize rows per pass, the running result one of them
+    // Column extrema of up to kRankMaxStreams rows per pass, the running result one of them
     // after the first pass.
     T *column = work, *spare = work + len;
     auto sourceRow = [&](int dy) {
         return reinterpret_cast<const T*>(src.GetLineData(ClampIndex(y + dy, height))) +
                static_cast<ptrdiff_t>(ca) * C;
     };
-    const T* streams[kRankStreamSize];
+    const T* streams[kRankMaxStreams];
     int dy = wy.lo;
-    const int first = std::min(wy.Size(), kRankStreamSize);
+    const int first = std::min(wy.Size(), kRankMaxStreams);
     for (int k = 0; k < first; ++k) streams[k] = sourceRow(dy++);
     ExtremumOfStreams<Op>(streams, first, len, column);
     while (dy <= wy.hi) {
-        const int more = std::min(wy.hi - dy + 1, kRankStreamSize - 1);
+        const int more = std::min(wy.hi - dy + 1, kRankMaxStreams - 1);
         streams[0] = column;
         for (int k = 1; k <= more; ++k) streams[k] = sourceRow(dy++);
         ExtremumOfStreams<Op>(streams, more + 1, len, spare);
@@ -276,6 +281,11 @@ void ClampedExtremumRow(const CPxImage& src, int y, int x0, int x1, int n, T* ou
     if (ca != x0 + wx.lo || cb != x1 - 1 + wx.hi) {
         PadSegment<C>(column, cb - ca + 1, x0 + wx.lo - ca, padLen, pad);
         seq = pad;
+    }
+    if (wx.Size() <= kRankMaxStreams) {
+        for (int k = 0; k < wx.Size(); ++k) streams[k] = seq + static_cast<ptrdiff_t>(k) * C;
+        ExtremumOfStreams<Op>(streams, wx.Size(), static_cast<ptrdiff_t>(x1 - x0) * C, out);
+        return;
     }
     T* ping = pad + static_cast<ptrdiff_t>(padLen) * C;
     SlidingExtremumDoubling<Op, C>(seq, x1 - x0, wx.Size(), out, ping, ping + static_cast<ptrdiff_t>(padLen) * C);

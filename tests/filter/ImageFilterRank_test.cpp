@@ -124,7 +124,7 @@ TEST(ImageFilterRank, WindowOperationsEqualThePlainWindow) {
             for (PXT_ColorModel model : Accepted(op))
                 for (auto [w, h] : sizes) {
                     const CPxImage src = TieImage(model, w, h, unsigned(w * 10 + h));
-                    for (int n : {1, 2, 3, 4, 5, 6, 7, 9, 12})
+                    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12})
                         for (auto area : {pxtest::AreaKind::kWhole, pxtest::AreaKind::kRect,
                                           pxtest::AreaKind::kRegion, pxtest::AreaKind::kMask})
                             for (bool inPlace : {false, true}) {
