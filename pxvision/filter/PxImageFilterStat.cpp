@@ -197,21 +197,24 @@ void boxSums8(const CPxImage& src, const CRect& r, px::Window win, int y0, int y
     const int width = src.Width(), height = src.Height(), cols = r.right - r.left, n = win.Size();
     const int ca = px::ClampIndex(r.left + win.lo, width),
               cb = px::ClampIndex(r.right - 1 + win.hi, width);
-    const int ncol = cb - ca + 1, padLen = cols + n - 1;
-    std::vector<uint32_t> col1(static_cast<size_t>(ncol), 0), col2(col1),
-        pad(static_cast<size_t>(padLen));
+    // The column sums live inside their padded sequence (source column ca at `lead`); only the
+    // few repeated edge entries are refreshed per row.
+    const int ncol = cb - ca + 1, padLen = cols + n - 1, lead = ca - (r.left + win.lo);
+    std::vector<uint32_t> pad1(static_cast<size_t>(padLen), 0), pad2(pad1);
+    uint32_t *col1 = pad1.data() + lead, *col2 = pad2.data() + lead;
     std::vector<uint32_t> s1(static_cast<size_t>(cols)), s2(s1);
     px::detail::ForClampedRange(int64_t(y0) + win.lo, int64_t(y0) + win.hi, height,
                                 [&](int y, int64_t m) {
                                     const uint8_t* row = src.GetLineData(y) + ca;
                                     for (int c = 0; c < ncol; ++c) {
-                                        col1[size_t(c)] += uint32_t(m) * row[c];
+                                        col1[c] += uint32_t(m) * row[c];
                                         if constexpr (Squares)
-                                            col2[size_t(c)] += uint32_t(m) * row[c] * row[c];
+                                            col2[c] += uint32_t(m) * row[c] * row[c];
                                     }
                                 });
-    auto alongRow = [&](const std::vector<uint32_t>& col, std::vector<uint32_t>& out) {
-        px::PadSegment<1>(col.data(), ncol, r.left + win.lo - ca, padLen, pad.data());
+    auto alongRow = [&](std::vector<uint32_t>& pad, std::vector<uint32_t>& out) {
+        std::fill(pad.begin(), pad.begin() + lead, pad[size_t(lead)]);
+        std::fill(pad.begin() + lead + ncol, pad.end(), pad[size_t(lead + ncol - 1)]);
         slidingSums(pad.data(), cols, n, out.data());
     };
     for (int y = y0; y < y1; ++y) {
@@ -219,9 +222,9 @@ void boxSums8(const CPxImage& src, const CRect& r, px::Window win, int y0, int y
                   rout = px::ClampIndex(y - 1 + win.lo, height);
         if (y > y0 && rin != rout)
             moveColumns<Squares>(src.GetLineData(rin) + ca, src.GetLineData(rout) + ca, ncol,
-                                 col1.data(), col2.data());
-        alongRow(col1, s1);
-        if constexpr (Squares) alongRow(col2, s2);
+                                 col1, col2);
+        alongRow(pad1, s1);
+        if constexpr (Squares) alongRow(pad2, s2);
         emit(y, s1.data(), s2.data());
     }
 }
