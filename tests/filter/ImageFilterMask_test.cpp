@@ -148,59 +148,102 @@ TEST(ImageFilterMask, ImagesSmallerThanTheKernel) {
         }
 }
 
+struct FastCase {
+    int w, h, divisor, offset;
+};
+
 // The 8-bit grey fast kernels (AVX2 where present), the baseline ones and 1 or N threads give
-// the same bytes on an image large enough to be shared out.
+// the same bytes on an image large enough to be shared out, and those bytes are the oracle's.
+void CheckFastAgrees(const CPxImage& src, std::vector<int> kv, const FastCase& c, bool square) {
+    auto run = [&](bool baseline, int threads, AreaKind area = AreaKind::kWhole) {
+        px::SetBaselineKernelsOnly(baseline);
+        px::SetThreadCount(threads);
+        CPxImage s(src), d(src);
+        pxtest::SetArea(s, area);
+        CPxImageFilter f(d, s);
+        if (area == AreaKind::kMask) pxtest::ApplyMaskArea(f, s.Width(), s.Height(), 5);
+        if (square) {
+            EXPECT_EQ(f.Mask(kv.data(), c.w, c.divisor, c.offset), 1);
+        } else {
+            EXPECT_EQ(f.Mask(kv.data(), c.w, c.h, c.divisor, c.offset), 1);
+        }
+        px::SetBaselineKernelsOnly(false);
+        px::SetThreadCount(0);
+        return d;
+    };
+    const CPxImage reference = run(true, 1);
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " div " << c.divisor
+                                      << (square ? " square" : " generic"));
+    EXPECT_TRUE(pxtest::SamePixels(run(false, 1), reference));
+    EXPECT_TRUE(pxtest::SamePixels(run(false, 0), reference));
+    EXPECT_TRUE(pxtest::SamePixels(run(true, 0), reference));
+    for (AreaKind area : {AreaKind::kRegion, AreaKind::kMask})
+        EXPECT_TRUE(pxtest::SamePixels(run(false, 0, area), run(true, 1, area)));
+    // And against the oracle, once.
+    CPxImage expected(src);
+    const OracleKernel k{kv.data(), c.w, c.h, c.divisor, c.offset};
+    CPxBImage all;
+    all.Create(src.Width(), src.Height());
+    all.SetAll(255);
+    if (square) {
+        pxtest::SquareOracle(src, expected, src.GetRect(), all, k);
+    } else {
+        pxtest::GenericOracle(src, expected, src.GetRect(), all, k);
+    }
+    EXPECT_TRUE(pxtest::SamePixels(reference, expected));
+}
+
 TEST(ImageFilterMask, FastAndBaselineKernelsAndThreadCountsAgree) {
     const CPxImage src = pxtest::RandomImage(PXCM_GRAY8, 531, 517, 9);
     struct Case {
-        int w, h, range, divisor, offset;
+        FastCase size;
+        int range;
     };
-    const Case cases[] = {{3, 3, 2, 16, 0},  {3, 3, 2, 0, 0},  {5, 5, 1, 7, -3}, {3, 3, 40, 0, 0},
-                          {2, 2, 1, 0, 127}, {7, 3, 3, -4, 9}, {5, 5, 9, 3, 0},  {9, 9, 1, 8, 5},
+    const Case cases[] = {{{3, 3, 16, 0}, 2},  {{3, 3, 0, 0}, 2},  {{5, 5, 7, -3}, 1}, {{3, 3, 0, 0}, 40},
+                          {{2, 2, 0, 127}, 1}, {{7, 3, -4, 9}, 3}, {{5, 5, 3, 0}, 9},  {{9, 9, 8, 5}, 1},
                           // offsets at the ends of the 32-bit range
-                          {3, 3, 2, 0, INT32_MIN}, {3, 3, 2, 4, INT32_MIN}, {3, 3, 2, 0, INT32_MAX}};
+                          {{3, 3, 0, INT32_MIN}, 2}, {{3, 3, 4, INT32_MIN}, 2}, {{3, 3, 0, INT32_MAX}, 2},
+                          // an all-zero kernel
+                          {{3, 3, 1, 4}, 0}};
     unsigned seed = 1;
     for (const Case& c : cases)
         for (bool square : {true, false}) {
-            if (square && c.w != c.h) continue;
-            std::vector<int> kv = RandomKernel(c.w, c.h, c.range, ++seed);
-            auto run = [&](bool baseline, int threads, AreaKind area = AreaKind::kWhole) {
-                px::SetBaselineKernelsOnly(baseline);
-                px::SetThreadCount(threads);
-                CPxImage s(src), d(src);
-                pxtest::SetArea(s, area);
-                CPxImageFilter f(d, s);
-                if (area == AreaKind::kMask) pxtest::ApplyMaskArea(f, s.Width(), s.Height(), 5);
-                if (square) {
-                    EXPECT_EQ(f.Mask(kv.data(), c.w, c.divisor, c.offset), 1);
-                } else {
-                    EXPECT_EQ(f.Mask(kv.data(), c.w, c.h, c.divisor, c.offset), 1);
-                }
-                px::SetBaselineKernelsOnly(false);
-                px::SetThreadCount(0);
-                return d;
-            };
-            const CPxImage reference = run(true, 1);
-            SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " div " << c.divisor
-                                              << (square ? " square" : " generic"));
-            EXPECT_TRUE(pxtest::SamePixels(run(false, 1), reference));
-            EXPECT_TRUE(pxtest::SamePixels(run(false, 0), reference));
-            EXPECT_TRUE(pxtest::SamePixels(run(true, 0), reference));
-            for (AreaKind area : {AreaKind::kRegion, AreaKind::kMask})
-                EXPECT_TRUE(pxtest::SamePixels(run(false, 0, area), run(true, 1, area)));
-            // And against the oracle, once.
-            CPxImage expected(src);
-            const OracleKernel k{kv.data(), c.w, c.h, c.divisor, c.offset};
-            CPxBImage all;
-            all.Create(src.Width(), src.Height());
-            all.SetAll(255);
-            if (square) {
-                pxtest::SquareOracle(src, expected, src.GetRect(), all, k);
-            } else {
-                pxtest::GenericOracle(src, expected, src.GetRect(), all, k);
-            }
-            EXPECT_TRUE(pxtest::SamePixels(reference, expected));
+            if (square && c.size.w != c.size.h) continue;
+            CheckFastAgrees(src, RandomKernel(c.size.w, c.size.h, c.range, ++seed), c.size, square);
         }
+}
+
+// Kernels that are outer products of integer column and row weights (the two-pass fast path),
+// with negative and zero weights, rows sharing a factor, 1-wide and 1-high, the unrolled and the
+// general sizes; and a near miss that is not a product. The 41-pixel image gives spans both
+// shorter and longer than a vector block.
+TEST(ImageFilterMask, ProductKernelsAgreeWithTheBaseline) {
+    struct Case {
+        std::vector<int> column, row;
+        int divisor, offset;
+    };
+    const Case cases[] = {{{1, 2, 1}, {1, 2, 1}, 16, 0},     {{1, 2, 1}, {-1, 0, 1}, 0, 0},
+                          {{-1, 0, 1}, {2, 4, 2}, 3, -2},    {{1, 4, 6, 4, 1}, {1, 2, 1}, 64, 0},
+                          {{1, 0, -1, 0, 1}, {3, 1, -2, 1, 3}, -5, 7},
+                          {{1, 1, 1, 1, 1, 1, 1}, {1, 2, 3, 4, 3, 2, 1}, 49, 0},
+                          {{1}, {1, 3, 5, 3, 1}, 13, 1},     {{2, -3, 2}, {1}, 0, 200},
+                          {{1, 2, 2, 1}, {1, 1, 2, 1, 1, 1, 2, 1, 1}, 0, -100},
+                          {{0, 1, 0}, {0, 5, 0}, 4, 0}};
+    for (int side : {531, 41}) {
+        const CPxImage src = pxtest::RandomImage(PXCM_GRAY8, side, side - 14, 11);
+        for (const Case& c : cases) {
+            const int w = int(c.row.size()), h = int(c.column.size());
+            std::vector<int> kv;
+            for (int v : c.column)
+                for (int u : c.row) kv.push_back(v * u);
+            for (bool square : {true, false}) {
+                if (square && w != h) continue;
+                CheckFastAgrees(src, kv, {w, h, c.divisor, c.offset}, square);
+            }
+            kv[kv.size() / 2 + 1] += 1;  // no longer a product
+            CheckFastAgrees(src, kv, {w, h, c.divisor, c.offset}, false);
+        }
+    }
 }
 
 CPxImage Flat(PXT_ColorModel model, int w, int h, BYTE v) {
