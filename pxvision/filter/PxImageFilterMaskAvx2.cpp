@@ -60,6 +60,12 @@ int log2Of(int d) {
     return k;
 }
 
+// One sum's result by the arithmetic (before the limit to 0 .. 255).
+inline int64_t finishScalar(int64_t sum, const Mask8Params& p) {
+    return p.arith == MaskArith::kSquare ? FinishMaskInt<MaskArith::kSquare>(sum, p.divisor, p.offset)
+                                         : FinishMaskInt<MaskArith::kGeneric>(sum, p.divisor, p.offset);
+}
+
 // The baseline for the pixels the vector loop leaves: sums, arithmetic, 0 .. 255.
 void scalarPart(const uint8_t* const* rows, const ConvKernel& k, int a, int b, int width,
                 uint8_t* d, const Mask8Params& p) {
@@ -68,10 +74,7 @@ void scalarPart(const uint8_t* const* rows, const ConvKernel& k, int a, int b, i
         const int x1 = std::min(b, x0 + kSumBlock);
         SumSpan<1>(rows, k, 0, x0, x1, width, sums);
         for (int x = x0; x < x1; ++x) {
-            const int64_t v = p.arith == MaskArith::kSquare
-                                  ? FinishMaskInt<MaskArith::kSquare>(sums[x - x0], p.divisor, p.offset)
-                                  : FinishMaskInt<MaskArith::kGeneric>(sums[x - x0], p.divisor, p.offset);
-            StoreInt(d + x, v);
+            StoreInt(d + x, finishScalar(sums[x - x0], p));
         }
     }
 }
@@ -269,10 +272,7 @@ __attribute__((target("avx2"))) void rowPass(const int16_t* col, const Separable
     for (; x < x1; ++x) {
         int sum = 0;
         for (int c = 0; c < width; ++c) sum += s.u[c] * col[x - x0 + c];
-        const int64_t v = f.p.arith == MaskArith::kSquare
-                              ? FinishMaskInt<MaskArith::kSquare>(sum, f.p.divisor, f.p.offset)
-                              : FinishMaskInt<MaskArith::kGeneric>(sum, f.p.divisor, f.p.offset);
-        StoreInt(d + x, v);
+        StoreInt(d + x, finishScalar(sum, f.p));
     }
 }
 
