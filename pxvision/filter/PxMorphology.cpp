@@ -4,10 +4,11 @@
 // columns of the minima over n rows. The rows of the area are cut into bands; a worker computes
 // the band holding the row it is asked for (and keeps it for the band's other rows):
 //   1. the column pass, V(y, x) = min of S over the rows y + lo .. y + hi (clamped), for all
-//      the band's rows at once by px::SlidingExtremumRows: van Herk / Gil-Werman above six
+//      the band's rows at once by px::SlidingExtremumRows: van Herk / Gil-Werman above seven
 //      rows (blocks of n rows, running minima down from each block start and up from each block
 //      end, every window the minimum of two of them: three row operations per row whatever n
-//      is), the direct minimum of up to six rows in one pass below;
+//      is), below that the direct minimum in one pass for two rows at once (bands of two rows,
+//      sharing the minimum of their n - 1 common rows);
 //   2. the row pass over V's row padded with its edge pixels by px::SlidingExtremumDoubling
 //      (about log2(n) vector passes; van Herk along a row would go sample by sample).
 // Both are loops over whole rows of bytes (channels interleaved, the fourth byte of four-byte
@@ -37,9 +38,10 @@ namespace {
 
 // Rows per band: enough that the 2 (n - 1) extra rows van Herk / Gil-Werman reads per band stay
 // a small share, few enough that a band's rows (16 MiB at most, unless 64 rows take more) stay
-// near the caches. Small windows read their rows directly: a band of one row.
+// near the caches. Small windows read their rows directly, two output rows sharing their
+// common rows: a band of two rows.
 int bandRows(int n, int64_t rowBytes) {
-    if (n <= px::kRankStreamSize) return 1;
+    if (n <= px::kRankPairedRows) return 2;
     const int64_t cap = std::max<int64_t>(64, (int64_t(16) << 20) / std::max<int64_t>(1, rowBytes));
     return static_cast<int>(std::clamp<int64_t>(2 * int64_t(n), 64, cap));
 }
@@ -162,7 +164,7 @@ private:
         const int first = std::max(0, m_padLeft),
                   end = std::min(m_src.Width(), m_padLeft + m_padCols);
         const ptrdiff_t width = ptrdiff_t(end - first) * C;
-        const bool direct = n <= px::kRankStreamSize;
+        const bool direct = n <= px::kRankPairedRows;
         const ptrdiff_t strip =
             direct
                 ? width

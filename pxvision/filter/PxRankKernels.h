@@ -8,8 +8,9 @@
 // Werman, 1993): the sequence is cut into blocks of n, prefix extrema run forward inside each
 // block and suffix extrema backward, and the window starting at i is op(suffix[i],
 // prefix[i + n - 1]): three operations per sample whatever n is. Small windows (n <= 4; up to
-// 6 in SlidingExtremumRows and SlidingExtremumDoubling, in one pass) take the direct extremum of
-// their samples instead, which is cheaper there. Along a
+// 6 in SlidingExtremumDoubling, in one pass; up to 7 in SlidingExtremumRows, two output rows
+// per pass sharing their common rows) take the direct extremum of their samples instead, which
+// is cheaper there. Along a
 // row, where van Herk's running extrema go sample by sample and do not vectorise,
 // SlidingExtremumDoubling gives the same result in about log2(n) vector passes; the row pass
 // of ClampedExtremumRect and ClampedExtremumRow use it.
@@ -158,16 +159,65 @@ void SlidingExtremumDoubling(const T* in, int count, int n, T* out, T* ping, T* 
     for (ptrdiff_t j = 0; j < outLen; ++j) out[j] = Op::Apply(cur[j], s[j]);
 }
 
+// Column windows up to this many rows take the direct form in SlidingExtremumRows, two output
+// rows at a time.
+constexpr int kRankPairedRows = kRankStreamSize + 1;
+
+// Two vertically adjacent windows of K + 1 rows share K of them: with v = op of rows[1 .. K],
+// out0 := op(v, rows[0]) and out1 := op(v, rows[K + 1]), in one pass over the K + 2 rows. The
+// outputs are distinct and overlap no row.
+template <class Op, int K, class T>
+void pairedExtremumOfK(const T* const* rows, ptrdiff_t len, T* __restrict out0, T* __restrict out1) {
+    const T* p[K + 2];
+    for (int k = 0; k < K + 2; ++k) p[k] = rows[k];
+    for (ptrdiff_t j = 0; j < len; ++j) {
+        T v = p[1][j];
+        for (int k = 2; k <= K; ++k) v = Op::Apply(v, p[k][j]);
+        out0[j] = Op::Apply(v, p[0][j]);
+        out1[j] = Op::Apply(v, p[K + 1][j]);
+    }
+}
+
+// The direct column pass: windows of n (2 .. kRankPairedRows) rows, in pairs of output rows
+// sharing their n - 1 common rows; an odd last row on its own.
+template <class Op, class T>
+void pairedExtremumRows(const T* const* rows, int count, int n, ptrdiff_t width, T* out,
+                        ptrdiff_t outStride) {
+    int i = 0;
+    for (; i + 1 < count; i += 2) {
+        T* o0 = out + i * outStride;
+        T* o1 = o0 + outStride;
+        switch (n) {
+            case 2: pairedExtremumOfK<Op, 1>(rows + i, width, o0, o1); break;
+            case 3: pairedExtremumOfK<Op, 2>(rows + i, width, o0, o1); break;
+            case 4: pairedExtremumOfK<Op, 3>(rows + i, width, o0, o1); break;
+            case 5: pairedExtremumOfK<Op, 4>(rows + i, width, o0, o1); break;
+            case 6: pairedExtremumOfK<Op, 5>(rows + i, width, o0, o1); break;
+            default: pairedExtremumOfK<Op, 6>(rows + i, width, o0, o1); break;
+        }
+    }
+    if (i < count) {
+        T* o = out + i * outStride;
+        const int first = std::min(n, kRankStreamSize);
+        ExtremumOfStreams<Op>(rows + i, first, width, o);
+        for (int k = first; k < n; ++k)
+            for (ptrdiff_t j = 0; j < width; ++j) o[j] = Op::Apply(o[j], rows[i + k][j]);
+    }
+}
+
 // The same down a stack of rows: out[j] := op of rows[i][j] for i = 0 .. n - 1, j = 0 ..
 // width - 1, for `count` consecutive windows (out row i from rows i .. i + n - 1). rows holds
 // count + n - 1 row pointers (repeats allowed); fwd and bwd hold as many rows of `width`
-// samples each (unused for n <= kRankStreamSize). out rows are outStride samples apart.
+// samples each (unused for n <= kRankPairedRows). out rows are outStride samples apart.
 template <class Op, class T>
 void SlidingExtremumRows(const T* const* rows, int count, int n, ptrdiff_t width, T* out,
                          ptrdiff_t outStride, T* fwd, T* bwd) {
-    if (n <= kRankStreamSize) {
-        for (int i = 0; i < count; ++i)
-            ExtremumOfStreams<Op>(rows + i, n, width, out + i * outStride);
+    if (n == 1) {
+        for (int i = 0; i < count; ++i) std::copy(rows[i], rows[i] + width, out + i * outStride);
+        return;
+    }
+    if (n <= kRankPairedRows) {
+        pairedExtremumRows<Op>(rows, count, n, width, out, outStride);
         return;
     }
     const int len = count + n - 1;

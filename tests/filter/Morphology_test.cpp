@@ -96,7 +96,7 @@ TEST(Morphology, MatchesThePlainWindowOnRandomImages) {
             for (const Size& s : sizes) {
                 pxtest::BaselineKernels kernels(baseline);
                 const CPxImage src = pxtest::RandomImage(model, s.w, s.h, unsigned(s.w * 31 + s.h));
-                std::vector<int> windows = {1, 2, 3, 4, 5, 6, 8, 13};
+                std::vector<int> windows = {1, 2, 3, 4, 5, 6, 7, 8, 13};
                 if (s.w < 10)
                     windows.push_back(2 * std::max(s.w, s.h) + 1);  // larger than the image
                 for (int n : windows)
