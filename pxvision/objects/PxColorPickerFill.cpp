@@ -6,13 +6,21 @@
 // not visited and accepted, connected to the seed (or an examined point) through such pixels,
 // because a run is extended to its maximal length and every row adjacent to a marked run is
 // scanned over every column a neighbour can lie in.
+// Columns are tested 16 at a time where the tables are intervals: grey pixels with SSE2,
+// three-byte pixels with byte shuffles on processors with AVX2 (else one pixel at a time).
 #include "pxvision/objects/PxColorPickerQueue.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "pxvision/image/PxCpu.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PX_PICKER_RGB_WORDS 1
 #endif
 
 namespace px::detail {
@@ -66,6 +74,46 @@ void RunQueue::RemoveAll() {
 
 namespace {
 
+#if defined(PX_PICKER_RGB_WORDS)
+// The interval test of three-byte pixels 16 at a time: each byte of a pixel against its own
+// table's interval [lo, lo + span], as (v - lo) mod 256 <= span, on the pixels' bytes gathered
+// per position (byte k of pixel j is byte 3 j + k of the 48, in load q = (3 j + k) / 16).
+struct RgbIntervals {
+    uint8_t lo[3];
+    uint8_t span[3];
+    uint8_t gather[3][3][16];  // [byte position][load]: shuffle indices, 0x80 for none
+
+    RgbIntervals() {
+        for (int k = 0; k < 3; ++k)
+            for (int q = 0; q < 3; ++q)
+                for (int j = 0; j < 16; ++j) {
+                    const int at = 3 * j + k;
+                    gather[k][q][j] = at / 16 == q ? uint8_t(at % 16) : uint8_t(0x80);
+                }
+    }
+};
+
+// Bit j: pixel j of the 16 at s is accepted, given the bytes of `closed` (non-zero: not open
+// whatever the colour). The shuffles are SSSE3, which every AVX2 processor has.
+__attribute__((target("avx2"))) unsigned acceptedRgb16(const uint8_t* s, __m128i closed,
+                                                       const RgbIntervals& t) {
+    const __m128i in[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32))};
+    __m128i ok = _mm_set1_epi8(char(255));
+    for (int k = 0; k < 3; ++k) {
+        __m128i bytes = _mm_setzero_si128();
+        for (int q = 0; q < 3; ++q) {
+            const __m128i order = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.gather[k][q]));
+            bytes = _mm_or_si128(bytes, _mm_shuffle_epi8(in[q], order));
+        }
+        const __m128i d = _mm_sub_epi8(bytes, _mm_set1_epi8(char(t.lo[k])));
+        ok = _mm_and_si128(ok, _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(char(t.span[k]))), d));
+    }
+    return unsigned(_mm_movemask_epi8(_mm_andnot_si128(closed, ok)));
+}
+#endif
+
 // kStamped: the picker's own visited mask, whose bytes are 255 outside the area, the fill's
 // stamp where this fill has been, anything else where it has not (the mask is not read).
 // Otherwise the caller's visited mask (non-zero: visited; marks are 255) and the area mask.
@@ -74,7 +122,15 @@ class RunFiller {
 public:
     RunFiller(const FillImages& img, RunQueue& queue, int reach, uint8_t value)
         : m_img(img), m_queue(queue), m_reach(reach), m_value(value) {
-        findInterval(img.table[0]);
+        m_interval = findInterval(img.table[0], m_lo, m_span);
+#if defined(PX_PICKER_RGB_WORDS)
+        // Pixel byte k is tested by table 2 - k.
+        if constexpr (B == 3) {
+            m_rgbWords = px::UseAvx2();
+            for (int k = 0; k < 3; ++k)
+                m_rgbWords &= findInterval(img.table[2 - k], m_rgb.lo[k], m_rgb.span[k]);
+        }
+#endif
     }
 
     // Marks and queues the maximal open runs that meet columns [xa, xb) of row y, found from
@@ -162,10 +218,9 @@ private:
 
     bool wordsAtOnce() const {
 #if defined(__SSE2__)
-        return B == 1 && m_interval;
-#else
-        return false;
+        if (B == 1 && m_interval) return true;
 #endif
+        return B == 3 && m_rgbWords;
     }
 
     // Bit i: column x + i is open, for i < n <= 64.
@@ -176,6 +231,12 @@ private:
         if constexpr (B == 1)
             if (wordsAtOnce())
                 for (; i + 16 <= n; i += 16) bits |= uint64_t(openMask16(row, x + i)) << i;
+#endif
+#if defined(PX_PICKER_RGB_WORDS)
+        if constexpr (B == 3)
+            if (m_rgbWords)
+                for (; i + 16 <= n; i += 16)
+                    bits |= uint64_t(acceptedRgb16(row.s + size_t(x + i) * 3, closed16(row, x + i), m_rgb)) << i;
 #endif
         for (; i < n; ++i) bits |= uint64_t(openFlag(row, x + i)) << i;
         return bits;
@@ -219,37 +280,40 @@ private:
         return 0;
     }
 
-    // Grey acceptance is one interval [lo, lo + span] for every table the picker builds: then
-    // 16 pixels are tested at once as (v - lo) mod 256 <= span.
-    void findInterval(const uint8_t* t) {
+    // Acceptance is one interval [lo, lo + span] for every table the picker builds: then 16
+    // pixels are tested at once as (v - lo) mod 256 <= span. True and the interval when t is one.
+    static bool findInterval(const uint8_t* t, uint8_t& lo8, uint8_t& span) {
         int lo = 0;
         while (lo < 256 && !t[lo]) ++lo;
         int hi = lo;
         while (hi + 1 < 256 && t[hi + 1]) ++hi;
         int rest = hi + 1;
         while (rest < 256 && !t[rest]) ++rest;
-        m_interval = lo < 256 && rest == 256;
-        m_lo = uint8_t(lo);
-        m_span = uint8_t(hi - lo);
+        lo8 = uint8_t(lo);
+        span = uint8_t(hi - lo);
+        return lo < 256 && rest == 256;
     }
 
 #if defined(__SSE2__)
+    // Bytes 255 where one of the 16 columns at x is outside the area or visited.
+    __m128i closed16(const Row& row, int x) const {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.v + x));
+        if constexpr (kStamped) {
+            return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(m_img.stamp))),
+                                _mm_cmpeq_epi8(v, _mm_set1_epi8(char(255))));
+        } else {
+            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.m + x));
+            const __m128i zero = _mm_setzero_si128();
+            return _mm_or_si128(_mm_cmpeq_epi8(m, zero),
+                                _mm_andnot_si128(_mm_cmpeq_epi8(v, zero), _mm_set1_epi8(char(255))));
+        }
+    }
+
     unsigned openMask16(const Row& row, int x) const {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.s + x));
         const __m128i d = _mm_sub_epi8(s, _mm_set1_epi8(char(m_lo)));
         const __m128i accepted = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(char(m_span))), d);
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.v + x));
-        __m128i closed;
-        if constexpr (kStamped) {
-            closed = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(m_img.stamp))),
-                                  _mm_cmpeq_epi8(v, _mm_set1_epi8(char(255))));
-        } else {
-            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.m + x));
-            const __m128i zero = _mm_setzero_si128();
-            closed = _mm_or_si128(_mm_cmpeq_epi8(m, zero),
-                                  _mm_andnot_si128(_mm_cmpeq_epi8(v, zero), _mm_set1_epi8(char(255))));
-        }
-        return unsigned(_mm_movemask_epi8(_mm_andnot_si128(closed, accepted)));
+        return unsigned(_mm_movemask_epi8(_mm_andnot_si128(closed16(row, x), accepted)));
     }
 #endif
 
@@ -274,6 +338,10 @@ private:
     bool m_interval = false;  // table 0 accepts exactly m_lo .. m_lo + m_span
     uint8_t m_lo = 0;
     uint8_t m_span = 0;
+    bool m_rgbWords = false;  // three-byte pixels: every table an interval, AVX2 processor
+#if defined(PX_PICKER_RGB_WORDS)
+    RgbIntervals m_rgb;
+#endif
 };
 
 template <int B, bool kStamped>

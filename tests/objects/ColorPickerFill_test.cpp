@@ -8,6 +8,7 @@
 
 #include "ObjectTestSupport.h"
 #include "pxvision/objects/PxColorPicker.h"
+#include "tests/support/PxTestThreads.h"
 
 #if defined(PXV_HAVE_OPENCV)
 #include <opencv2/imgproc.hpp>
@@ -53,8 +54,7 @@ void RandomTables(Tables& t, double density, bool intervals, std::mt19937& rng) 
     std::bernoulli_distribution on(density);
     for (auto& table : t) {
         const int length = int(density * 256), lo = int(rng() % uint32_t(257 - length));
-        for (int v = 0; v < 256; ++v)
-            table[v] = intervals ? (v >= lo && v < lo + length) : on(rng);
+        for (int v = 0; v < 256; ++v) table[v] = intervals ? (v >= lo && v < lo + length) : on(rng);
     }
 }
 
@@ -71,64 +71,73 @@ CPoint RandomPointInArea(const CPxBImage& mask, std::mt19937& rng) {
     }
 }
 
-
 }  // namespace
 
+// The processor's word-at-a-time tests and the baseline ones.
 TEST(ColorPickerFill, EqualsBreadthFirstFill) {
-    std::mt19937 rng(24);
-    const PXT_ColorModel models[] = {PXCM_GRAY8, PXCM_RGB24, PXCM_RGBA32, PXCM_HSI24, PXCM_HSIA32};
-    for (int round = 0; round < 40; ++round) {
-        const PXT_ColorModel model = models[round % 5];
-        const bool eight = (round / 5) % 2 == 1;
-        const int w = 20 + int(rng() % 180), h = 15 + int(rng() % 40);
-        CPxImage src;
-        src.Create(model, w, h, 1);
-        RandomBytes(src, rng);
-        if (round % 3 != 0) {  // an area of interest: a random mask
-            CPxBImage area;
-            area.Create(w, h, 1);
-            std::bernoulli_distribution in(0.9);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) area.SetAt(x, y, in(rng) ? 255 : 0);
-            src.GetImageInfo().SetAOIImage(area);
-        }
-        CPxColorPicker picker;
-        ASSERT_EQ(picker.Create(&src, 0, nullptr, 1), 1);
-        Tables t;
-        RandomTables(t, src.GetByteCount() == 1 ? 0.7 : 0.88, (round / 10) % 2 == 1, rng);
-        picker.SetBounds(t[0], t[1], t[2]);
-        const unsigned char value = round % 4 == 0 ? 0 : 255;  // 0 must end as well
+    for (bool baseline : {false, true}) {
+        pxtest::BaselineKernels kernels(baseline);
+        SCOPED_TRACE(baseline ? "baseline" : "processor's kernels");
+        std::mt19937 rng(24);
+        const PXT_ColorModel models[] = {PXCM_GRAY8, PXCM_RGB24, PXCM_RGBA32, PXCM_HSI24,
+                                         PXCM_HSIA32};
+        for (int round = 0; round < 40; ++round) {
+            const PXT_ColorModel model = models[round % 5];
+            const bool eight = (round / 5) % 2 == 1;
+            const int w = 20 + int(rng() % 180), h = 15 + int(rng() % 40);
+            CPxImage src;
+            src.Create(model, w, h, 1);
+            RandomBytes(src, rng);
+            if (round % 3 != 0) {  // an area of interest: a random mask
+                CPxBImage area;
+                area.Create(w, h, 1);
+                std::bernoulli_distribution in(0.9);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) area.SetAt(x, y, in(rng) ? 255 : 0);
+                src.GetImageInfo().SetAOIImage(area);
+            }
+            CPxColorPicker picker;
+            ASSERT_EQ(picker.Create(&src, 0, nullptr, 1), 1);
+            Tables t;
+            RandomTables(t, src.GetByteCount() == 1 ? 0.7 : 0.88, (round / 10) % 2 == 1, rng);
+            picker.SetBounds(t[0], t[1], t[2]);
+            const unsigned char value = round % 4 == 0 ? 0 : 255;  // 0 must end as well
 
-        // Seed form, with some pixels marked visited beforehand and a result already written.
-        CPxBImage result, visited, oResult, oVisited;
-        result.Create(w, h, 1);
-        visited.Create(w, h, 1);
-        for (int i = 0; i < w * h / 20; ++i) visited.SetAt(int(rng() % w), int(rng() % h), 255);
-        for (int i = 0; i < w * h / 20; ++i) result.SetAt(int(rng() % w), int(rng() % h), 99);
-        oResult = result;
-        oVisited = visited;
-        const CPoint seed = RandomPointInArea(picker.GetAOIMask(), rng);
-        ASSERT_EQ(picker.SelectContiguous(&result, &visited, seed, eight ? NEIGHBOR_8 : NEIGHBOR_4, value), 1);
-        OracleFill(src, picker.GetAOIMask(), t, oResult, oVisited, {}, seed, eight, value);
-        EXPECT_TRUE(SameBytes(result, oResult)) << "round " << round;
-        EXPECT_TRUE(SameBytes(visited, oVisited)) << "round " << round;
+            // Seed form, with some pixels marked visited beforehand and a result already written.
+            CPxBImage result, visited, oResult, oVisited;
+            result.Create(w, h, 1);
+            visited.Create(w, h, 1);
+            for (int i = 0; i < w * h / 20; ++i) visited.SetAt(int(rng() % w), int(rng() % h), 255);
+            for (int i = 0; i < w * h / 20; ++i) result.SetAt(int(rng() % w), int(rng() % h), 99);
+            oResult = result;
+            oVisited = visited;
+            const CPoint seed = RandomPointInArea(picker.GetAOIMask(), rng);
+            ASSERT_EQ(picker.SelectContiguous(&result, &visited, seed,
+                                              eight ? NEIGHBOR_8 : NEIGHBOR_4, value),
+                      1);
+            OracleFill(src, picker.GetAOIMask(), t, oResult, oVisited, {}, seed, eight, value);
+            EXPECT_TRUE(SameBytes(result, oResult)) << "round " << round;
+            EXPECT_TRUE(SameBytes(visited, oVisited)) << "round " << round;
 
-        // Points form: three examined points before the seed.
-        CArray<CPoint, CPoint> points;
-        std::vector<CPoint> examined;
-        for (int i = 0; i < 3; ++i) {
-            examined.push_back(RandomPointInArea(picker.GetAOIMask(), rng));
-            points.Add(examined.back());
+            // Points form: three examined points before the seed.
+            CArray<CPoint, CPoint> points;
+            std::vector<CPoint> examined;
+            for (int i = 0; i < 3; ++i) {
+                examined.push_back(RandomPointInArea(picker.GetAOIMask(), rng));
+                points.Add(examined.back());
+            }
+            const CPoint last = RandomPointInArea(picker.GetAOIMask(), rng);
+            points.Add(last);
+            result.Clear();
+            oResult.Clear();
+            oVisited.Clear();
+            ASSERT_EQ(picker.SelectContiguous(&result, &points, t[0], t[1], t[2],
+                                              eight ? NEIGHBOR_8 : NEIGHBOR_4, value),
+                      1);
+            OracleFill(src, picker.GetAOIMask(), t, oResult, oVisited, examined, last, eight,
+                       value);
+            EXPECT_TRUE(SameBytes(result, oResult)) << "points form, round " << round;
         }
-        const CPoint last = RandomPointInArea(picker.GetAOIMask(), rng);
-        points.Add(last);
-        result.Clear();
-        oResult.Clear();
-        oVisited.Clear();
-        ASSERT_EQ(picker.SelectContiguous(&result, &points, t[0], t[1], t[2],
-                                          eight ? NEIGHBOR_8 : NEIGHBOR_4, value), 1);
-        OracleFill(src, picker.GetAOIMask(), t, oResult, oVisited, examined, last, eight, value);
-        EXPECT_TRUE(SameBytes(result, oResult)) << "points form, round " << round;
     }
 }
 
