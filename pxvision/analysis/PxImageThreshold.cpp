@@ -233,6 +233,10 @@ int CPxImageThreshold::GetPartialBinaryImage(CPxBImage& dst, int parts) {
     const int high = global.GetBestBinPosNextMaxima();
 
     const CRect& a = m_AOIRect;
+    // More parts than the rectangle's longer side cut it into the same one-pixel tiles (the
+    // cuts then step by at most one), so the count is capped there: the cut tables and the
+    // tile loop stay bounded by the area however large parts is.
+    parts = int(std::min<int64_t>(parts, std::max<int64_t>({1, a.Width(), a.Height()})));
     const std::vector<int> xs = TileCuts(a.left, a.right, parts);
     const std::vector<int> ys = TileCuts(a.top, a.bottom, parts);
     CPxHistogram local;
@@ -241,6 +245,7 @@ int CPxImageThreshold::GetPartialBinaryImage(CPxBImage& dst, int parts) {
     for (int ix = 0; ix < parts; ++ix) {
         for (int iy = 0; iy < parts; ++iy) {
             CRect tile(xs[size_t(ix)], ys[size_t(iy)], xs[size_t(ix) + 1], ys[size_t(iy) + 1]);
+            if (tile.IsRectEmpty()) continue;  // a cut repeated on a thin area: no pixels
             const int t = local.FindLocalBestBinPos(*m_pGray, tile, low, high);
             // v >= t is the band [t, 255] (t is -1 for a tile without a best bin, and may be
             // 256, above every grey value, when the best peak lies at the histogram's end).

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -183,6 +185,26 @@ TEST(ImageThreshold, TilesAreCutAtTruncatedFractionsWithTheirOwnBestBin) {
     // One part is the whole area with the global search's best bin.
     ASSERT_EQ(th.GetBinaryImage(dst), 1);
     EXPECT_EQ(th.GetPartialBinaryImage(dst, 0), 0);
+}
+
+// Once parts reaches the area's longer side every tile is one pixel, so any larger count
+// gives the same picture; it must do so at the cost of the area, not of parts x parts.
+TEST(ImageThreshold, MorePartsThanPixelsGiveTheOnePixelTiles) {
+    const struct {
+        int w, h, parts;
+    } cases[] = {{9, 5, 1 << 20}, {1, 40, INT32_MAX}, {40, 1, 100000}};
+    for (const auto& c : cases) {
+        CPxBImage src;
+        UnevenScene(src, c.w, c.h);
+        CPxImageThreshold th(&src);
+        CPxBImage onePixel, huge;
+        ASSERT_EQ(th.GetPartialBinaryImage(onePixel, std::max(c.w, c.h)), 1);
+        const int white = th.GetWhitePixelCount();
+        ASSERT_EQ(th.GetPartialBinaryImage(huge, c.parts), 1) << c.w << " x " << c.h;
+        EXPECT_EQ(th.GetWhitePixelCount(), white);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) ASSERT_EQ(huge.GetAt(x, y), onePixel.GetAt(x, y));
+    }
 }
 
 TEST(ImageThreshold, WhitePercentIsAFraction) {
