@@ -162,10 +162,13 @@ void CPxKMeans::NormalizeFeature() {
         m_featureMin[i] = lo;
         m_featureMax[i] = hi;
         const double range = hi - lo;
-        const double scale = range != 0 ? m_featureWeight[i] / range : 0.0;
+        // A range beyond the double range (values near +-1.8e308 of both signs) would make
+        // every normalised value 0 or NaN: such a feature is normalised in halves instead.
+        const double half = std::isfinite(range) ? 1.0 : 0.5;
+        const double scale = range != 0 ? m_featureWeight[i] / (hi * half - lo * half) : 0.0;
         for (int k = 0; k < m_data.GetSize(); ++k) {
             CPxKMData* d = static_cast<CPxKMData*>(m_data[k]);
-            d->SetNormalized(i, range != 0 ? (d->GetValue(i) - lo) * scale : 1.0);
+            d->SetNormalized(i, range != 0 ? (d->GetValue(i) * half - lo * half) * scale : 1.0);
         }
     }
 }

@@ -68,6 +68,22 @@ TEST(KMeans, TwoGroupsOfOneFeature) {
     EXPECT_NEAR(km.GetDistance(low, high), 10.0 / 12, 1e-12);
 }
 
+// Values near both ends of the double range: max - min overflows, yet the two groups are
+// found and every normalised value lies in 0..1.
+TEST(KMeans, FeatureSpanningTheDoubleRangeStillNormalises) {
+    CPxKMeans km(1);
+    addValues(km, {-1e308, -0.9e308, 0.9e308, 1e308});
+    km.AutoClassification(2);
+    ASSERT_EQ(km.GetClassCount(), 2);
+    EXPECT_EQ(itemClasses(km), (std::vector<int>{0, 0, 1, 1}));
+    for (int i = 0; i < km.GetDataCount(); ++i) {
+        const double v = km.GetData(i)->GetNormalized(0);
+        EXPECT_TRUE(v >= 0 && v <= 1) << i << ": " << v;
+    }
+    EXPECT_DOUBLE_EQ(km.GetData(3)->GetNormalized(0), 1);
+    EXPECT_NEAR(km.GetData(1)->GetNormalized(0), 0.05, 1e-12);
+}
+
 TEST(KMeans, EmptyClassesAreNotListed) {
     CPxKMeans km(1);
     addValues(km, kTwoGroups);
