@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -34,6 +36,7 @@
 #include "pxvision/image/PxColorModel.h"
 #include "pxvision/image/PxImage.h"
 #include "pxvision/image/PxParallel.h"
+#include "pxvision/platform/PxRgn.h"
 
 #if defined(PXV_HAVE_OPENCV)
 #include <opencv2/core.hpp>
@@ -338,6 +341,39 @@ inline std::string SameBytes(const CPxImage& image, const CvView& view) {
 inline std::string SameBytesTopDown(const CPxImage& image, const cv::Mat& mat) {
     return SameBytes(image, mat, [](int y) { return y; });
 }
+// "" when every 8-bit grey pixel is within `tolerance` of OpenCV's (where we truncate a quotient
+// and OpenCV rounds it), else where the first one is not.
+inline std::string WithinTolerance(const CPxImage& ours, const CvView& view, int tolerance) {
+    for (int y = 0; y < ours.Height(); ++y) {
+        const BYTE* a = ours.GetLineData(y);
+        const BYTE* b = view.ImageRow(y);
+        for (int x = 0; x < ours.Width(); ++x)
+            if (std::abs(int(a[x]) - int(b[x])) > tolerance)
+                return "results differ by more than " + std::to_string(tolerance) + " at (" +
+                       std::to_string(x) + ", " + std::to_string(y) + ")";
+    }
+    return "";
+}
 #endif
+
+// A region of 200 seeded, overlapping 32-gon discs over a side x side image: an area of
+// interest with many bands and spans, as a hand-drawn inspection area has.
+inline void MakeDiscRegion(CRgn& aoi, int side) {
+    std::mt19937 rng(5);
+    CRgn disc, sum;
+    aoi.CreateRectRgn(0, 0, 0, 0);
+    for (int i = 0; i < 200; ++i) {
+        const int cx = int(rng() % unsigned(side)), cy = int(rng() % unsigned(side));
+        const int r = side / 40 + int(rng() % unsigned(side / 40));
+        POINT pts[32];
+        for (int k = 0; k < 32; ++k) {
+            pts[k].x = cx + int(r * std::cos(k * 0.19634954));
+            pts[k].y = cy + int(r * std::sin(k * 0.19634954));
+        }
+        disc.CreatePolygonRgn(pts, 32, WINDING);
+        sum.CombineRgn(&aoi, &disc, RGN_OR);
+        aoi.CopyRgn(&sum);
+    }
+}
 
 }  // namespace pxbench

@@ -63,21 +63,8 @@ void BM_SetImageDiscs(benchmark::State& state) {
     pxbench::BothOnThreads threads(int(state.range(1)));
     const int side = int(state.range(0));
     CPxImage image = MakeImage(side, kScene);
-    std::mt19937 rng(5);
-    CRgn aoi, disc, sum;
-    aoi.CreateRectRgn(0, 0, 0, 0);
-    for (int i = 0; i < 200; ++i) {
-        const int cx = int(rng() % unsigned(side)), cy = int(rng() % unsigned(side));
-        const int r = side / 40 + int(rng() % unsigned(side / 40));
-        POINT pts[32];
-        for (int k = 0; k < 32; ++k) {
-            pts[k].x = cx + int(r * std::cos(k * 0.19634954));
-            pts[k].y = cy + int(r * std::sin(k * 0.19634954));
-        }
-        disc.CreatePolygonRgn(pts, 32, WINDING);
-        sum.CombineRgn(&aoi, &disc, RGN_OR);
-        aoi.CopyRgn(&sum);
-    }
+    CRgn aoi;
+    pxbench::MakeDiscRegion(aoi, side);
     image.GetImageInfo().SetAOIRgn(&aoi);
     CPxHistogram h;
     for (auto _ : state) {

@@ -106,19 +106,6 @@ void RunOpenCV(Op op, int n, const cv::Mat& src, cv::Mat& out, cv::Mat& mean, cv
     }
 }
 
-// "" when every pixel is within `tolerance` of OpenCV's.
-std::string Within(const CPxImage& ours, const pxbench::CvView& view, int tolerance) {
-    for (int y = 0; y < ours.Height(); ++y) {
-        const BYTE* a = ours.GetLineData(y);
-        const BYTE* b = view.ImageRow(y);
-        for (int x = 0; x < ours.Width(); ++x)
-            if (std::abs(int(a[x]) - int(b[x])) > tolerance)
-                return "results differ by more than " + std::to_string(tolerance) + " at (" +
-                       std::to_string(x) + ", " + std::to_string(y) + ")";
-    }
-    return "";
-}
-
 void BM_SideBySide(benchmark::State& state) {
     const Op op = Op(state.range(1));
     const int n = int(state.range(2));
@@ -139,7 +126,7 @@ void BM_SideBySide(benchmark::State& state) {
         },
         [&]() -> std::string {
             if (op == kVariance) return "";
-            return op == kMean ? Within(dst, out, 1) : pxbench::SameBytes(dst, out);
+            return op == kMean ? pxbench::WithinTolerance(dst, out, 1) : pxbench::SameBytes(dst, out);
         });
 }
 BENCHMARK(BM_SideBySide)->Apply(Sizes);
