@@ -197,8 +197,8 @@ TEST(Focus, EdgeCasesCountNothing) {
     CPxFocus noRows;  // a size without row pointers measures nothing either
     noRows.SetImage(20, 10, nullptr);
     for (int method = 0; method <= 5; ++method) {
-        CRect r(0, 0, 0, 0);
-        EXPECT_EQ(noRows.GetFocusValue(static_cast<PXT_FocusMethod>(method), r, nullptr), 0.0f);
+        CRect empty(0, 0, 0, 0);
+        EXPECT_EQ(noRows.GetFocusValue(static_cast<PXT_FocusMethod>(method), empty, nullptr), 0.0f);
     }
 }
 

@@ -117,7 +117,7 @@ struct PlainTracer {
     int** index;
     unsigned char** mask;
     int label = 0, step = 1, border = 0, connect = -1, x = 0, y = 0;
-    std::vector<CPoint> chain;
+    std::vector<CPoint> chain{};
 
     int next(int from) {
         static const int dx[8] = {0, -1, -1, -1, 0, 1, 1, 1}, dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
@@ -172,7 +172,9 @@ TEST(TraceBorder, EveryLabelOfRandomImagesEqualsTheStepByStepWalk) {
                 ASSERT_EQ(Chain(tracer), plain.chain);
                 EXPECT_EQ(tracer.GetConnectBorder(), plain.border);
                 // An isolated pixel takes its region from a four-neighbour instead.
-                if (plain.chain.size() > 1) EXPECT_EQ(tracer.GetConnectIndex(), plain.connect);
+                if (plain.chain.size() > 1) {
+                    EXPECT_EQ(tracer.GetConnectIndex(), plain.connect);
+                }
             }
         }
     }
